@@ -1,0 +1,138 @@
+// The movement tick and Bounce, with arithmetic that stays finite and loops that stay short.
+#include "movement.h"
+
+#include "numbers.h"
+
+#include <cmath>
+
+namespace zarvo {
+
+bool Bounce(PlayerTable& players, int32_t bouncing) {
+    Player& p1 = players[1];
+    Player& p2 = players[2];
+    const double dx = p1.X - p2.X;
+    const double dy = p1.Y - p2.Y;
+    const int32_t squares = AddInt32(ToInt32(dx * dx), ToInt32(dy * dy));
+    if (std::sqrt(static_cast<double>(squares)) >= ContactDistance) return false;
+
+    players[PlayerTable::Scratch] = p1;
+    const Player& before = players[PlayerTable::Scratch];
+    const double keep = AddInt32(bouncing, -1);
+    const double give = bouncing;
+    p1.MX = Finite(keep * p1.MX + give * p2.MX);
+    p1.MY = Finite(keep * p1.MY + give * p2.MY);
+    p2.MX = Finite(keep * p2.MX + give * before.MX);
+    p2.MY = Finite(keep * p2.MY + give * before.MY);
+    return true;
+}
+
+namespace {
+
+enum class Axis { X, Y };
+
+double& Position(Player& p, Axis axis) { return axis == Axis::X ? p.X : p.Y; }
+double Speed(const Player& p, Axis axis) { return axis == Axis::X ? p.MX : p.MY; }
+
+// Steps of one pixel along `axis`, Bounce after each; true when a Bounce hit.
+// The counter starts at 1 for either sign: a positive speed v gives floor(v) steps, a negative one 2 - ceil(v).
+bool StepRun(MatchState& match, int index, Axis axis) {
+    const double speed = Speed(match.Players[index], axis);
+    if (speed == 0) return false;
+    const int dir = speed > 0 ? 1 : -1;
+    const double steps = speed > 0 ? std::floor(speed) : 2 - std::ceil(speed);
+    for (double k = 1; k <= steps; ++k) {
+        double& pos = Position(match.Players[index], axis);
+        const double before = pos;
+        pos = before + dir;
+        // A step that no longer moves the ball repeats the previous test exactly: nothing more can happen.
+        if (pos == before && k > 1) return false;
+        if (Bounce(match.Players, match.Bouncing)) return true;
+    }
+    return false;
+}
+
+void ApplyFriction(double& speed) {
+    speed = speed / Friction;
+    if (speed > -StopThreshold && speed < StopThreshold) speed = 0;
+}
+
+void ScoreWallHit(MatchState& match, int hitter) {
+    match.DropPending = true;
+    match.TimeToDrop = PauseTicks;
+    match.LastHitter = hitter;
+    Player& other = match.Players[hitter == 1 ? 2 : 1];
+    other.Score = AddInt32(other.Score, 1);
+}
+
+void PushFromWalls(MatchState& match, int index) {
+    Player& p = match.Players[index];
+    const double right = match.dispX - 1.0;
+    const double bottom = match.dispY - 1.0;
+    if (p.X - BallRadius < 0) {
+        p.X = PushToBorder(p.X, -BallRadius, 0, +1);
+        ScoreWallHit(match, index);
+    }
+    if (p.X + BallRadius > right) {
+        p.X = PushToBorder(p.X, BallRadius, right, -1);
+        ScoreWallHit(match, index);
+    }
+    if (p.Y - BallRadius < 0) {
+        p.Y = PushToBorder(p.Y, -BallRadius, 0, +1);
+        ScoreWallHit(match, index);
+    }
+    if (p.Y + BallRadius > bottom) {
+        p.Y = PushToBorder(p.Y, BallRadius, bottom, -1);
+        ScoreWallHit(match, index);
+    }
+}
+
+void MoveBall(MatchState& match, int index) {
+    Player& p = match.Players[index];
+    p.Y = Finite(p.Y + p.MY);
+    if (!StepRun(match, index, Axis::X)) StepRun(match, index, Axis::Y);
+    ApplyFriction(p.MX);
+    ApplyFriction(p.MY);
+    PushFromWalls(match, index);
+}
+
+// How many single steps of `dir` from `pos` stay inside its binade (same sign and exponent), where
+// every step is exact and so one addition gives the same result as the steps one by one.
+double ExactStepsWithinBinade(double pos, int dir) {
+    const double mag = std::fabs(pos);
+    if (mag < 2 || mag >= 9007199254740992.0) return 0;  // near zero, or a pixel no longer exact
+    int exponent = 0;
+    std::frexp(mag, &exponent);  // mag in [2^(exponent-1), 2^exponent)
+    const double low = std::ldexp(1.0, exponent - 1);
+    const double high = std::ldexp(1.0, exponent);
+    const bool outward = (pos > 0) == (dir > 0);
+    return outward ? std::ceil(high - mag) - 1 : std::floor(mag - low);
+}
+
+}  // namespace
+
+double PushToBorder(double pos, double offset, double border, int dir) {
+    constexpr double Margin = 4;  // well clear of the border, rounding of pos + offset cannot matter
+    while (std::floor(pos + offset) != border) {
+        if (!std::isfinite(pos) || pos + dir == pos) return border - offset;
+        const double remaining = std::fabs(border - std::floor(pos + offset));
+        const double jump = std::fmin(remaining - Margin, ExactStepsWithinBinade(pos, dir));
+        pos = jump >= 1 ? pos + dir * jump : pos + dir;
+    }
+    return pos;
+}
+
+void MoveTick(MatchState& match, TickContext& ctx) {
+    ReadKeyboard(match, ctx.keyboard, ctx.keys, ctx.timers);
+    if (match.DropPending && match.TimeToDrop < 0) {
+        match.DropPending = false;
+        PlacePlayers(match, 1, ctx.clock.Seed());
+    }
+    if (match.DropPending) {
+        match.TimeToDrop = AddInt32(match.TimeToDrop, -1);
+        return;
+    }
+    for (int i = 1; i < PlayerTable::Count; ++i) MoveBall(match, i);
+    if (match.Players[1].Score == match.FragLimit || match.Players[2].Score == match.FragLimit) EndMatch(match);
+}
+
+}  // namespace zarvo

@@ -1,0 +1,126 @@
+// Recording display: the same refusals and blit rules as the real one, with every operation written down.
+#include "recording_display.h"
+
+#include "core/display_mode.h"
+#include "json.h"
+
+#include <fstream>
+
+namespace zarvo::sim {
+
+namespace {
+
+const char* SheetName(Sheet s) {
+    switch (s) {
+        case Sheet::Balls: return "balls";
+        case Sheet::Cursor: return "cursor";
+        case Sheet::Buttons: return "buttons";
+    }
+    return "?";
+}
+
+const char* FontName(FontSource f) {
+    switch (f) {
+        case FontSource::Window: return "window";
+        case FontSource::Label: return "label";
+        case FontSource::Debug: return "debug";
+    }
+    return "?";
+}
+
+GameError NoDisplay() { return GameError(91, "Display not open"); }
+
+// Width and height from a Windows bitmap header; nothing for anything else.
+bool ReadBmpSize(const std::filesystem::path& file, int32_t& width, int32_t& height) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[26] = {};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[0] != 'B' || h[1] != 'M') return false;
+    const auto le32 = [&](int at) {
+        return static_cast<int32_t>(h[at] | (h[at + 1] << 8) | (h[at + 2] << 16) | (static_cast<uint32_t>(h[at + 3]) << 24));
+    };
+    width = le32(18);
+    height = le32(22);
+    if (height < 0) height = -height;
+    return width > 0 && height > 0;
+}
+
+}  // namespace
+
+void RecordingDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
+    if (auto refused = RefuseMode(width, height, depth)) throw *refused;
+    m_open = true;
+    m_width = width;
+    m_height = height;
+}
+
+void RecordingDisplay::CloseDisplay() {
+    m_open = false;
+    ++m_closeCount;
+}
+
+void RecordingDisplay::RequireOpen() const {
+    if (!m_open) throw NoDisplay();
+}
+
+void RecordingDisplay::ClearBackBuffer() {
+    Json op;
+    op.Field("op", "clear").Field("drawn", m_open);
+    m_frame.push_back(op.Text());
+    RequireOpen();
+}
+
+void RecordingDisplay::LoadSurface(Sheet sheet, const std::filesystem::path& file, Colour) {
+    RequireOpen();
+    int32_t w = 0, h = 0;
+    if (!ReadBmpSize(file, w, h)) throw GameError(481, "Invalid picture");
+    m_sheets[sheet] = {w, h};
+}
+
+void RecordingDisplay::BltFast(int32_t x, int32_t y, Sheet sheet, const Rect& src) {
+    const auto found = m_sheets.find(sheet);
+    const bool inSheet = found != m_sheets.end() && src.Left >= 0 && src.Top >= 0 &&
+                         src.Right <= found->second.first && src.Bottom <= found->second.second;
+    const bool drawn = m_open && inSheet && BlitFits(x, y, src, m_width, m_height);
+    Json op;
+    if (sheet == Sheet::Cursor) op.Field("op", "cursor");
+    else op.Field("op", "blit").Field("sheet", SheetName(sheet));
+    op.Array("src", {src.Left, src.Top, src.Right, src.Bottom}).Field("x", x).Field("y", y).Field("drawn", drawn);
+    m_frame.push_back(op.Text());
+    if (!drawn) throw GameError(Err::DisplayFailure + 10, "Blit failed");
+}
+
+void RecordingDisplay::SetFont(FontSource font) {
+    RequireOpen();
+    m_font = font;
+}
+
+void RecordingDisplay::SetForeColor(Colour colour) {
+    RequireOpen();
+    m_colour = colour;
+}
+
+Colour RecordingDisplay::GetForeColor() {
+    RequireOpen();
+    return m_colour;
+}
+
+void RecordingDisplay::DrawText(int32_t x, int32_t y, std::string_view text) {
+    Json op;
+    op.Field("op", "text").Field("font", FontName(m_font));
+    op.Array("colour", {static_cast<int64_t>(Red(m_colour)), static_cast<int64_t>(Green(m_colour)),
+                        static_cast<int64_t>(Blue(m_colour))});
+    op.Field("x", x).Field("y", y).Field("text", text).Field("drawn", m_open);
+    m_frame.push_back(op.Text());
+    RequireOpen();
+}
+
+void RecordingDisplay::Flip() {
+    Json op;
+    op.Field("op", "flip").Field("drawn", m_open);
+    m_frame.push_back(op.Text());
+    m_lastFrame = std::move(m_frame);
+    m_frame.clear();
+    RequireOpen();
+}
+
+}  // namespace zarvo::sim

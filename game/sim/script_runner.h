@@ -1,0 +1,87 @@
+// The headless driver: a script of frames, keys, mouse events and queries run against the real program.
+#pragma once
+
+#include "core/clock.h"
+#include "core/events.h"
+#include "core/game_program.h"
+#include "core/keyboard.h"
+#include "core/window.h"
+#include "recording_display.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zarvo::sim {
+
+struct Command {
+    int line = 0;
+    std::string name;
+    std::vector<std::string> args;
+};
+
+// A script line that cannot be run; names its line.
+class ScriptError : public std::runtime_error {
+public:
+    ScriptError(int line, const std::string& why) : std::runtime_error("line " + std::to_string(line) + ": " + why) {}
+};
+
+// Parses and checks every line before anything runs.
+std::vector<Command> ParseScript(std::istream& in);
+
+// Thrown from a frame boundary when the script has nothing more to run.
+struct ScriptFinished {};
+
+class ScriptRunner;
+
+// The window of the driver: it shows nothing, and each frame or idle pass hands control to the script.
+class SimWindow final : public Window {
+public:
+    explicit SimWindow(ScriptRunner& runner) : m_runner(runner) {}
+    void ShowLog(const std::string&) override {}
+    void SetStartupControlsVisible(bool visible) override { startupControlsVisible = visible; }
+    void HideSystemPointer() override { systemPointerHidden = true; }
+    void Unload() override { unloaded = true; }
+    void BeginFrame() override;
+    void Idle() override;
+
+    bool startupControlsVisible = true;
+    bool systemPointerHidden = false;
+    bool unloaded = false;
+
+private:
+    ScriptRunner& m_runner;
+};
+
+class ScriptRunner {
+public:
+    ScriptRunner(std::vector<Command> script, std::ostream& out);
+
+    // Runs the program from its activation until it ends or the script runs out. Returns the exit status.
+    int Run(const std::filesystem::path& programFolder);
+
+    // A frame is about to run: runs script lines until one asks for a frame, then moves the clock on.
+    void NextFrame();
+
+private:
+    void Execute(const Command& c);
+    void RunRest();
+
+    std::vector<Command> m_script;
+    size_t m_next = 0;
+    std::ostream& m_out;
+    int64_t m_periodMs = 16;
+    int64_t m_framesLeft = 0;
+    bool m_programEnded = false;
+
+    VirtualClock m_clock;
+    QueuedEvents m_events;
+    HeldKeys m_keyboard;
+    RecordingDisplay m_display;
+    SimWindow m_window{*this};
+    GameProgram* m_program = nullptr;
+};
+
+}  // namespace zarvo::sim

@@ -1,0 +1,181 @@
+// Field table shared by `state` and `set`, so both always name the same things.
+#include "state_fields.h"
+
+#include "json.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace zarvo::sim {
+
+namespace {
+
+struct FieldRef {
+    FieldKind kind;
+    void* target;
+};
+
+struct Field {
+    std::string name;
+    FieldKind kind;
+    std::function<void*(GameProgram&)> locate;
+    bool printed = true;
+};
+
+template <typename T>
+Field Make(std::string name, FieldKind kind, T GameProgram::*group, auto member, bool printed = true) {
+    return Field{std::move(name), kind, [group, member](GameProgram& p) -> void* { return &((p.*group).*member); }, printed};
+}
+
+std::vector<Field> BuildFields() {
+    using K = FieldKind;
+    using M = MatchState;
+    using S = ScreenLoopState;
+    std::vector<Field> f = {
+        Make("GameState", K::Int16, &GameProgram::match, &M::GameState),
+        Make("MatchResult", K::Int32, &GameProgram::match, &M::MatchResult),
+        Make("DropPending", K::Flag, &GameProgram::match, &M::DropPending),
+        Make("TimeToDrop", K::Int32, &GameProgram::match, &M::TimeToDrop),
+        Make("LastHitter", K::Int32, &GameProgram::match, &M::LastHitter),
+        Make("ElapsedSeconds", K::Int32, &GameProgram::match, &M::ElapsedSeconds),
+        Make("ShowDebug", K::Flag, &GameProgram::match, &M::ShowDebug),
+        Make("Running", K::Flag, &GameProgram::screen, &S::Running),
+        Make("MenuX", K::Int16, &GameProgram::screen, &S::MenuX),
+        Make("MouseX", K::Int16, &GameProgram::screen, &S::MouseX),
+        Make("MouseY", K::Int16, &GameProgram::screen, &S::MouseY),
+        Make("CreditsY", K::Int32, &GameProgram::screen, &S::CreditsY),
+        Make("dispX", K::Int32, &GameProgram::match, &M::dispX),
+        Make("dispY", K::Int32, &GameProgram::match, &M::dispY),
+        Make("Bouncing", K::Int32, &GameProgram::match, &M::Bouncing),
+        Make("TimeLimit", K::Int32, &GameProgram::match, &M::TimeLimit),
+        Make("FragLimit", K::Int32, &GameProgram::match, &M::FragLimit),
+        Make("SpeedLimit", K::Int32, &GameProgram::match, &M::SpeedLimit),
+        Make("tmrMove", K::Timer, &GameProgram::timers, &MatchTimers::tmrMove),
+        Make("tmrTimeLimit", K::Timer, &GameProgram::timers, &MatchTimers::tmrTimeLimit),
+        // Settable for set-up, not part of the printed state.
+        Make("FrameRate", K::Single, &GameProgram::screen, &S::FrameRate, false),
+        Make("FrameCount", K::Int16, &GameProgram::screen, &S::FrameCount, false),
+        Make("LastFrameTime", K::Single, &GameProgram::screen, &S::LastFrameTime, false),
+    };
+    for (int i = 1; i <= 2; ++i) {
+        const std::string prefix = "Players." + std::to_string(i) + ".";
+        const auto player = [i](GameProgram& p) -> Player& { return p.match.Players[i]; };
+        const auto add = [&](const char* name, FieldKind kind, auto member) {
+            f.push_back(Field{prefix + name, kind, [player, member](GameProgram& p) -> void* { return &(player(p).*member); }, false});
+        };
+        add("X", K::Real, &Player::X);
+        add("Y", K::Real, &Player::Y);
+        add("MX", K::Real, &Player::MX);
+        add("MY", K::Real, &Player::MY);
+        add("Active", K::Flag, &Player::Active);
+        add("Score", K::Int32, &Player::Score);
+    }
+    return f;
+}
+
+const std::vector<Field>& Fields() {
+    static const std::vector<Field> fields = BuildFields();
+    return fields;
+}
+
+const Field* Find(std::string_view name) {
+    for (const Field& f : Fields())
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+bool ParseInteger(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size() && out >= lo && out <= hi;
+}
+
+bool ParseReal(std::string_view text, double& out) {
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(out);
+}
+
+bool ParseFlag(std::string_view text, bool& out) {
+    if (text == "true" || text == "-1") return out = true, true;
+    if (text == "false" || text == "0") return out = false, true;
+    return false;
+}
+
+bool ValueFits(FieldKind kind, std::string_view value) {
+    int64_t i = 0;
+    double d = 0;
+    bool b = false;
+    switch (kind) {
+        case FieldKind::Flag:
+        case FieldKind::Timer: return ParseFlag(value, b);
+        case FieldKind::Int16: return ParseInteger(value, INT16_MIN, INT16_MAX, i);
+        case FieldKind::Int32: return ParseInteger(value, INT32_MIN, INT32_MAX, i);
+        case FieldKind::Real: return ParseReal(value, d);
+        case FieldKind::Single: return ParseReal(value, d) && std::fabs(d) <= std::numeric_limits<float>::max();
+    }
+    return false;
+}
+
+std::string FieldJson(FieldKind kind, void* target) {
+    switch (kind) {
+        case FieldKind::Flag: return *static_cast<bool*>(target) ? "true" : "false";
+        case FieldKind::Timer: return static_cast<Timer*>(target)->Enabled() ? "true" : "false";
+        case FieldKind::Int16: return std::to_string(*static_cast<int16_t*>(target));
+        case FieldKind::Int32: return std::to_string(*static_cast<int32_t*>(target));
+        case FieldKind::Real: return JsonNumber(*static_cast<double*>(target));
+        case FieldKind::Single: return JsonNumber(*static_cast<float*>(target));
+    }
+    return "null";
+}
+
+}  // namespace
+
+bool CheckAssignment(std::string_view name, std::string_view value, std::string& why) {
+    const Field* f = Find(name);
+    if (!f) {
+        why = "no field " + std::string(name);
+        return false;
+    }
+    if (!ValueFits(f->kind, value)) {
+        why = "value " + std::string(value) + " does not fit " + std::string(name);
+        return false;
+    }
+    return true;
+}
+
+void Assign(GameProgram& program, std::string_view name, std::string_view value) {
+    const Field& f = *Find(name);
+    void* target = f.locate(program);
+    int64_t i = 0;
+    double d = 0;
+    bool b = false;
+    switch (f.kind) {
+        case FieldKind::Flag: ParseFlag(value, b), *static_cast<bool*>(target) = b; break;
+        case FieldKind::Timer: ParseFlag(value, b), static_cast<Timer*>(target)->SetEnabled(b); break;
+        case FieldKind::Int16: ParseInteger(value, INT16_MIN, INT16_MAX, i), *static_cast<int16_t*>(target) = static_cast<int16_t>(i); break;
+        case FieldKind::Int32: ParseInteger(value, INT32_MIN, INT32_MAX, i), *static_cast<int32_t*>(target) = static_cast<int32_t>(i); break;
+        case FieldKind::Real: ParseReal(value, d), *static_cast<double*>(target) = d; break;
+        case FieldKind::Single: ParseReal(value, d), *static_cast<float*>(target) = static_cast<float>(d); break;
+    }
+}
+
+std::string StateJson(GameProgram& program) {
+    Json state;
+    for (const Field& f : Fields())
+        if (f.printed) state.Raw(f.name, FieldJson(f.kind, f.locate(program)));
+    std::string players = "[";
+    for (int i = 1; i <= 2; ++i) {
+        Json p;
+        for (const char* member : {"X", "Y", "MX", "MY", "Active", "Score"}) {
+            const Field& f = *Find("Players." + std::to_string(i) + "." + member);
+            p.Raw(member, FieldJson(f.kind, f.locate(program)));
+        }
+        players += (i > 1 ? "," : "") + p.Text();
+    }
+    state.Raw("Players", players + "]");
+    return state.Text();
+}
+
+}  // namespace zarvo::sim
