@@ -1,0 +1,11 @@
+// The settings tool's window icon, drawn in code.
+#pragma once
+
+#include <QIcon>
+
+namespace zarvo::config {
+
+// A green and a blue ball on a black field, as in the game.
+QIcon AppIcon();
+
+}  // namespace zarvo::config

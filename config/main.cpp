@@ -1,0 +1,18 @@
+// Entry point of the settings tool: one dialog over the settings file beside the program.
+#include <QApplication>
+#include <QScreen>
+
+#include "app_icon.h"
+#include "frm_main.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setWindowIcon(zarvo::config::AppIcon());
+
+  zarvo::config::FrmMain window(QCoreApplication::applicationDirPath());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    window.move(screen->availableGeometry().center() - window.rect().center());
+  }
+  window.show();
+  return QApplication::exec();
+}
