@@ -1,16 +1,15 @@
 // Reader and writer of the settings file's sections and keys, finding every key on the line the game reads.
 //
 // Lines are matched by the game's rules, so the tool shows and replaces exactly what the game uses:
-// a line ends at CR (an LF right after it belongs to the line end), a header is a line that starts
-// with "[" and ends with "]", names compare case-sensitively, and a key line is one that starts at
-// its first character with the key and is longer than it. The value is the line without the key
-// and the two separator characters; the reader also drops the layout blanks around it.
+// a line ends at CR (an LF right after it belongs to the line end) or at a lone LF, a header is a
+// line that starts with "[" and ends with "]", names compare case-sensitively, and a key line is one
+// that starts at its first character with the key and is longer than it. The value is the line
+// without the key and the two separator characters; the reader also drops the layout blanks around it.
 #include "profile_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,13 +35,13 @@ std::vector<Line> SplitLines(std::string_view content) {
   while (pos < content.size()) {
     Line line;
     line.begin = pos;
-    const std::size_t cr = content.find('\r', pos);
-    if (cr == std::string_view::npos) {
+    const std::size_t stop = content.find_first_of("\r\n", pos);
+    if (stop == std::string_view::npos) {
       line.textEnd = line.end = content.size();
     } else {
-      line.textEnd = cr;
-      line.end = cr + 1;
-      if (line.end < content.size() && content[line.end] == '\n') {
+      line.textEnd = stop;
+      line.end = stop + 1;
+      if (content[stop] == '\r' && line.end < content.size() && content[line.end] == '\n') {
         ++line.end;
       }
     }
@@ -64,12 +63,13 @@ bool IsKeyLine(std::string_view text, std::string_view key) {
   return text.size() > key.size() && text.starts_with(key);
 }
 
+// Only blanks, as the game trims: a tab stays part of the value for both programs.
 std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
+  const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) {
     return {};
   }
-  const std::size_t last = text.find_last_not_of(" \t");
+  const std::size_t last = text.find_last_not_of(' ');
   return text.substr(first, last - first + 1);
 }
 
@@ -204,7 +204,7 @@ std::string KeyLine(std::string_view key, std::string_view value) {
 }
 
 bool EndsLine(std::string_view content) {
-  return content.ends_with('\r') || content.ends_with(kLineEnd);
+  return content.ends_with('\r') || content.ends_with('\n');
 }
 
 std::string WithKey(std::string_view content, std::string_view section, std::string_view key,
@@ -256,7 +256,7 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key, st
     }
   }
   const std::size_t count = std::min(value.size(), buffer.size() - 1);
-  std::memcpy(buffer.data(), value.data(), count);
+  std::copy_n(value.begin(), count, buffer.begin());
   buffer[count] = '\0';
   return count;
 }

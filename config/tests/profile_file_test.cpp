@@ -93,7 +93,8 @@ TEST_F(ProfileFileTest, FindsTheLineTheGameReads) {
       {"repeated section", "[Game]\r\nA = 1\r\n[Main]\r\nTimeLimit = 1\r\n[Game]\r\nTimeLimit = 5\r\n", "5"},
       {"comments and other keys", "; note\r\n[Game]\r\n# x\r\nBouncing = .8\r\nTimeLimit = 6\r\n", "6"},
       {"bare CR ends a line", "[Game]\rTimeLimit = 5\r", "5"},
-      {"LF alone does not end a line", "[Game]\nTimeLimit = 5\n", "dflt"},
+      {"lone LF ends a line", "[Game]\nTimeLimit = 5\n", "5"},
+      {"tab stays in the value", "[Game]\r\nTimeLimit = \t5 \r\n", "\t5"},
   };
   for (const ReadCase& c : cases) {
     Store(c.content);
@@ -150,8 +151,10 @@ TEST_F(ProfileFileTest, WritesTheKeyAndKeepsEveryOtherLine) {
        "[Game]\r\ntimelimit = 2\r\nTimeLimit = 5\r\n"},
       {"line the game would read is the one replaced", "[Game]\r\nTimeLimit=2\r\n", "TimeLimit", "5",
        "[Game]\r\nTimeLimit = 5\r\n"},
-      {"LF-only file gets a real line end before the new section", "[Game]\nTimeLimit = 2\n", "TimeLimit", "5",
-       "[Game]\nTimeLimit = 2\n\r\n[Game]\r\nTimeLimit = 5\r\n"},
+      {"LF-only file", "[Game]\nTimeLimit = 2\nBouncing = 1\n[Main]\n", "TimeLimit", "5",
+       "[Game]\nTimeLimit = 5\r\nBouncing = 1\n[Main]\n"},
+      {"new key after a line ended by LF", "[Game]\nBouncing = 1\n", "TimeLimit", "5",
+       "[Game]\nBouncing = 1\nTimeLimit = 5\r\n"},
       {"other line ends and odd bytes kept", "[Game]\rX = \xE9\xFF\r\n\r\nTimeLimit = 1\r\n", "TimeLimit", " ",
        "[Game]\rX = \xE9\xFF\r\n\r\nTimeLimit =  \r\n"},
   };
