@@ -106,6 +106,7 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
         m_programEnded = true;
     } catch (const ScriptFinished&) {
     }
+    if (m_programEnded) std::cerr << "zarvo-sim: the program ended\n";
     if (program.StartupError()) std::cerr << "\n" << ErrorText(*program.StartupError()) << "\n";
     RunRest();
     m_program = nullptr;

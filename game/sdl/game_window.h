@@ -1,0 +1,43 @@
+// The game's only window and its renderer, shared by the start-up form and the full-screen display.
+#pragma once
+
+#include "letterbox.h"
+
+#include <SDL.h>
+
+namespace zarvo::sdl {
+
+enum class RendererChoice { Best, Software };
+
+inline constexpr int FormWidth = 417;
+inline constexpr int FormHeight = 334;
+
+class GameWindow {
+public:
+    // A borderless form-sized window centred on the screen, not yet shown.
+    explicit GameWindow(RendererChoice renderer);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    SDL_Window* Sdl() const { return m_window; }
+    SDL_Renderer* Renderer() const { return m_renderer; }
+
+    // While the display holds the screen, pointer positions are reported in its field's pixels.
+    void SetField(int width, int height);
+    void ClearField();
+    bool FieldShown() const { return m_fieldWidth > 0; }
+
+    // A position from a window event as the game's window reports it.
+    FieldPoint ToGamePixels(int windowX, int windowY) const;
+
+    // Back to the centred start-up form after the display has let go of the screen.
+    void RestoreForm();
+
+private:
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    int m_fieldWidth = 0, m_fieldHeight = 0;
+};
+
+}  // namespace zarvo::sdl

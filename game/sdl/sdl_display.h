@@ -1,0 +1,89 @@
+// The full-screen display on SDL: a back buffer texture of the field's exact size, shown letterboxed.
+#pragma once
+
+#include "core/display.h"
+#include "fonts.h"
+#include "game_window.h"
+#include "text_cache.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+
+namespace zarvo::sdl {
+
+// Whether a flip also keeps to the screen's refresh rate when the renderer's vsync does not hold it back.
+enum class FlipPacing { Refresh, None };
+
+// Numbers of the errors this display raises; the description is SDL's own text.
+namespace DisplayErr {
+inline constexpr int32_t NotOpen = 91;
+inline constexpr int32_t TooLargeForRenderer = 103;
+inline constexpr int32_t FullScreen = 104;
+inline constexpr int32_t BackBuffer = 105;
+inline constexpr int32_t Blit = 110;
+inline constexpr int32_t Draw = 111;
+inline constexpr int32_t Present = 112;
+inline constexpr int32_t LoadPicture = 120;
+inline constexpr int32_t ConvertPicture = 121;
+inline constexpr int32_t SpriteSurface = 122;
+inline constexpr int32_t NoFont = 130;
+inline constexpr int32_t RenderText = 131;
+}  // namespace DisplayErr
+
+// The SDL pixel format a colour depth is held in, or SDL_PIXELFORMAT_UNKNOWN.
+uint32_t PixelFormatForDepth(int32_t depth);
+
+class SdlDisplay final : public Display {
+public:
+    SdlDisplay(GameWindow& window, const FontSet& fonts, FlipPacing pacing);
+    ~SdlDisplay() override;
+    SdlDisplay(const SdlDisplay&) = delete;
+    SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+    void CreateDDS(int32_t width, int32_t height, int32_t depth) override;
+    void CloseDisplay() override;
+    void ClearBackBuffer() override;
+    void LoadSurface(Sheet sheet, const std::filesystem::path& file, Colour colourKey) override;
+    void BltFast(int32_t x, int32_t y, Sheet sheet, const Rect& src) override;
+    void SetFont(FontSource font) override;
+    void SetForeColor(Colour colour) override;
+    Colour GetForeColor() override;
+    void DrawText(int32_t x, int32_t y, std::string_view text) override;
+    void Flip() override;
+
+    bool IsOpen() const { return m_backBuffer != nullptr; }
+    SDL_Texture* BackBuffer() const { return m_backBuffer; }
+    // How many texts have been rasterised so far; a cache hit does not count.
+    uint64_t TextsRasterised() const { return m_textsRasterised; }
+    size_t TextsCached() const { return m_textCache.Size(); }
+
+private:
+    struct Sprite {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+
+    void RequireOpen() const;
+    void TargetBackBuffer();
+    const TextImage& TextImageFor(std::string_view text);
+    void PaceToRefresh();
+    void ReleaseSprites();
+
+    GameWindow& m_window;
+    const FontSet& m_fonts;
+    FlipPacing m_pacing;
+
+    SDL_Texture* m_backBuffer = nullptr;
+    uint32_t m_format = SDL_PIXELFORMAT_UNKNOWN;
+    bool m_fullScreen = false;
+    std::map<Sheet, Sprite> m_sprites;
+    FontSource m_font = FontSource::Window;
+    Colour m_colour = 0;
+    TextCache m_textCache;
+    uint64_t m_textsRasterised = 0;
+    uint64_t m_lastFlipUs = 0;
+};
+
+}  // namespace zarvo::sdl

@@ -1,0 +1,128 @@
+// Start-up through the driver: its log, the error path, the keyboard failure, display and sprite failures.
+#include "sim_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+namespace zarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> Opening = {"Initializing...", "Initializing DirectX...", ""};
+
+std::vector<std::string> With(std::vector<std::string> lines, const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+TEST(Startup, NormalLog) {
+    ProgramFolder folder(ConfigText({{"dispX", "  1024 "}, {"dispY", "768"}, {"dispCols", "16"}}));
+    const SimRun run = RunSim(folder, "frames 1\nlog\nstate\n");
+    EXPECT_EQ(run.Strings(), With(Opening, {"Working Fullscreen 1024x768x16", "Initializing DirectInput...",
+                                            " Loading resources..."}));
+    EXPECT_EQ(run.States().at(0).Num("MenuX"), 442);
+}
+
+TEST(Startup, SettingsErrorsStopItAndKeepTheWindow) {
+    struct Case {
+        std::string name;
+        std::function<void(const ProgramFolder&)> damage;
+        std::string error;
+    } cases[] = {
+        {"missing file", [](const ProgramFolder& f) { fs::remove(f.Config()); }, "Error 53: File not found"},
+        {"missing data folder", [](const ProgramFolder& f) { fs::remove_all(f.Path() / "kestrum"); }, "Error 76: Path not found"},
+        {"empty file", [](const ProgramFolder& f) { std::ofstream(f.Config(), std::ios::trunc); }, "Error 62: Input past end of file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        c.damage(folder);
+        const SimRun run = RunSim(folder, "frames 3\nlog\ndraws\nstate\n");
+        EXPECT_EQ(run.Strings(), With(Opening, {"", c.error}));
+        EXPECT_TRUE(run.Draws().empty()) << "no screen loop";
+        EXPECT_NE(run.errors.find(c.error), std::string::npos);
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+TEST(Startup, NumberOutOfRangeTakesTheErrorPath) {
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"dispX", "99999999999"}, {"dispX", "70000"}}) {
+        ProgramFolder folder(ConfigText({{key, value}}));
+        const auto lines = RunSim(folder, "frames 1\nlog\n").Strings();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.back(), "Error 6: Overflow") << value << " (70000 has no 16-bit menu position)";
+    }
+}
+
+TEST(Startup, KeyboardFailureWaitsForExit) {
+    ProgramFolder folder;
+    const SimRun run = RunSim(folder, "nokeyboard\nframes 2\nlog\ndraws\n");
+    const auto lines = run.Strings();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "DirectInput initializing failed!");
+    EXPECT_TRUE(run.Draws().empty());
+}
+
+TEST(Startup, RefusedDisplayModeIsLoggedToScreenAndFile) {
+    ProgramFolder folder(ConfigText({{"dispCols", "8"}}));
+    const std::string script = "frames 2\nlog\ndraws\nkeydown 27\nframes 1\n";
+    const SimRun first = RunSim(folder, script);
+    const std::string errorLine = "Error 102: Unsupported colour depth 8 in function CreateDDS.";
+    EXPECT_EQ(first.Strings(), With(Opening, {"Working Fullscreen 800x600x8", "Initializing DirectInput...", "",
+                                              errorLine, " Loading resources..."}));
+    // The loop runs on without a display: every drawing step fails, and Escape still ends it.
+    const auto draws = first.Draws();
+    ASSERT_FALSE(draws.empty());
+    for (const auto& d : draws) EXPECT_FALSE(d.Flag("drawn")) << d.Str("op");
+    EXPECT_NE(first.errors.find("the program ended"), std::string::npos);
+
+    RunSim(folder, script);
+    const std::string debug = folder.ReadFile("Debug.txt");
+    const std::regex record(R"(\d\d:\d\d:\d\d\d\d-\d\d-\d{4} - )" + std::string("Error 102: Unsupported colour depth 8 in function CreateDDS\\.") + "\r\n");
+    const auto count = std::distance(std::sregex_iterator(debug.begin(), debug.end(), record), std::sregex_iterator());
+    EXPECT_EQ(count, 2) << debug;
+    EXPECT_EQ(debug.size(), 2 * (18 + 3 + errorLine.size() + 2));
+}
+
+TEST(Startup, DisplayValueThatIsNoNumberSkipsTheDisplaySilently) {
+    ProgramFolder folder(ConfigText({{"dispCols", "deep"}}));
+    const SimRun run = RunSim(folder, "frames 1\nlog\ndraws\n");
+    EXPECT_EQ(run.Strings(), With(Opening, {"Working Fullscreen 800x600xdeep", "Initializing DirectInput...",
+                                            " Loading resources..."}));
+    for (const auto& d : run.Draws()) EXPECT_FALSE(d.Flag("drawn"));
+    EXPECT_EQ(folder.ReadFile("Debug.txt"), "");
+}
+
+TEST(Startup, MissingSpriteIsNeverDrawnAndTheRestIs) {
+    ProgramFolder folder;
+    fs::remove(folder.Path() / "kestrum" / "graph" / "buttons.bmp");
+    const auto draws = RunSim(folder, "move 100 100\nframes 1\ndraws\n").Draws();
+    int buttons = 0;
+    for (const auto& d : draws) {
+        if (d.Str("op") == "blit") {
+            ++buttons;
+            EXPECT_FALSE(d.Flag("drawn"));
+        } else {
+            EXPECT_TRUE(d.Flag("drawn")) << d.Str("op");
+        }
+    }
+    EXPECT_EQ(buttons, 5);
+}
+
+TEST(Script, BadLineStopsTheDriverWithItsNumber) {
+    ProgramFolder folder;
+    const SimRun run = RunSim(folder, "frames 1\n# fine\nset Players.1.Q 3\n");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.errors.find("line 3"), std::string::npos) << run.errors;
+    EXPECT_TRUE(run.lines.empty());
+    for (const std::string bad : {"frames x\n", "keys Space\n", "frames 1\nnokeyboard\n", "set MenuX 40000\n", "jump\n"})
+        EXPECT_NE(RunSim(folder, bad).status, 0) << bad;
+}
+
+}  // namespace
+}  // namespace zarvo::test

@@ -1,0 +1,167 @@
+// The settings reader's line rules and the three conversions.
+#include "core/errors.h"
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        folder = fs::temp_directory_path() / ("zarvo-settings-" + std::to_string(rd()));
+        fs::create_directories(folder / "kestrum");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void Write(const std::string& text) { std::ofstream(folder / "kestrum" / "config.cfg", std::ios::binary) << text; }
+    SettingValue Read(const std::string& section, const std::string& key) {
+        return ReadSetting(folder, ConfigFile, section, key);
+    }
+    int32_t ErrorOf(const std::string& section, const std::string& key) {
+        try {
+            Read(section, key);
+        } catch (const GameError& e) {
+            return e.Number();
+        }
+        return 0;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(SettingsFile, KeyLineTable) {
+    struct Case {
+        std::string line;
+        SettingValue value;
+        int32_t number;
+    } cases[] = {
+        {"dispX = 800", " 800", 800},
+        {"dispX= 800", "800", 800},
+        {"dispX =800", "800", 800},
+        {"dispX=800", "00", 0},
+        {"dispX=1024", "024", 24},
+        {"dispX=8", "", 0},
+        {"dispX", std::nullopt, 0},
+        {"DISPX = 800", std::nullopt, 0},
+        {" dispX = 800", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Write("[Screen]\r\n" + c.line + "\r\n");
+        EXPECT_EQ(Read("Screen", "dispX"), c.value);
+        EXPECT_EQ(StartupNumber(Read("Screen", "dispX")), c.number);
+    }
+    Write("[Screen]\r\ndispX=\r\ndispX = 800\r\n");
+    EXPECT_EQ(ErrorOf("Screen", "dispX"), Err::InvalidArgument);
+    Write("[Screen]\r\ndispXY = 5\r\ndispX = 800\r\n");
+    EXPECT_EQ(Read("Screen", "dispX"), "= 5") << "a longer key that begins with the wanted one is a hit";
+}
+
+TEST_F(SettingsFile, SectionsAndLineEnds) {
+    struct Case {
+        std::string name;
+        std::string file;
+        SettingValue value;
+    } cases[] = {
+        {"before any header", "dispX = 1\r\n[Screen]\r\n", std::nullopt},
+        {"other section", "[Game]\r\ndispX = 1\r\n", std::nullopt},
+        {"blanks in brackets", "[ Screen ]\r\ndispX = 1\r\n", std::nullopt},
+        {"comment after bracket keeps section", "[Screen]\r\n[Game] ; no\r\ndispX = 2\r\n", " 2"},
+        {"repeated section searched in order", "[Screen]\r\na = 1\r\n[Game]\r\n[Screen]\r\ndispX = 3\r\ndispX = 4\r\n", " 3"},
+        {"last line without end", "[Screen]\r\ndispX = 5", " 5"},
+        {"lone line feeds", "[Screen]\ndispX = 6\n", " 6"},
+        {"lone carriage returns", "[Screen]\rdispX = 7\r", " 7"},
+        {"header is never a key line", "[Screen]\r\n[dispX = 8]\r\n", std::nullopt},
+        {"empty section header", "[]\r\ndispX = 9\r\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.file);
+        EXPECT_EQ(Read("Screen", "dispX"), c.value);
+    }
+    Write("[]\r\ndispX = 9\r\n");
+    EXPECT_EQ(Read("", "dispX"), " 9");
+}
+
+TEST_F(SettingsFile, Failures) {
+    EXPECT_EQ(ErrorOf("Screen", "dispX"), Err::FileNotFound);
+    Write("");
+    EXPECT_EQ(ErrorOf("Screen", "dispX"), Err::ReadPastEnd);
+    Write("\r\n");
+    EXPECT_EQ(Read("Screen", "dispX"), std::nullopt) << "one empty line is a file with a line";
+    fs::remove_all(folder / "kestrum");
+    EXPECT_EQ(ErrorOf("Screen", "dispX"), Err::PathNotFound);
+}
+
+TEST(Conversions, StartupNumber) {
+    struct Case {
+        SettingValue text;
+        int32_t number;
+    } cases[] = {{std::nullopt, 0}, {"", 0},       {" 800", 800},     {"  -12abc", -12},   {"+7", 7},
+                 {".5", 0},         {"1.5", 2},    {"2.5", 2},        {".6", 1},           {"0.8", 1},
+                 {"-2", -2},        {"1e3", 1000}, {"1e", 1},         {"2.5e-1x", 0},      {"abc", 0},
+                 {"5.", 5},         {"- 3", 0},    {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+                 {"1e-400", 0},     {"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001", 0}};
+    for (const auto& c : cases) EXPECT_EQ(StartupNumber(c.text), c.number) << c.text.value_or("<none>");
+    for (const char* big : {"2147483648", "-2147483649", "1e10", "1e400", "99999999999999999999999999"}) {
+        try {
+            StartupNumber(std::string(big));
+            ADD_FAILURE() << big;
+        } catch (const GameError& e) {
+            EXPECT_EQ(e.Number(), Err::Overflow) << big;
+        }
+    }
+}
+
+TEST(Conversions, DisplayInteger) {
+    EXPECT_EQ(DisplayInteger(std::nullopt), 0);
+    EXPECT_EQ(DisplayInteger(" 800"), 800);
+    EXPECT_EQ(DisplayInteger("  640  "), 640);
+    EXPECT_EQ(DisplayInteger("-5"), -5);
+    for (const char* bad : {"", " ", "800x", "8 00", "0x10", "1.5", "-"}) {
+        try {
+            DisplayInteger(std::string(bad));
+            ADD_FAILURE() << bad;
+        } catch (const GameError& e) {
+            EXPECT_EQ(e.Number(), Err::TypeMismatch) << bad;
+        }
+    }
+    EXPECT_THROW(DisplayInteger("2147483648"), GameError);
+    EXPECT_EQ(DisplayInteger("-2147483648"), INT32_MIN);
+}
+
+TEST(Conversions, PointerTest) {
+    for (const char* hides : {"false", "False", "  FALSE  ", " fAlSe"}) EXPECT_TRUE(PointerTest(std::string(hides))) << hides;
+    for (const char* shows : {"0", "TRUE", "ALSE", "FALSE!", ""}) EXPECT_FALSE(PointerTest(std::string(shows))) << shows;
+    EXPECT_FALSE(PointerTest(std::nullopt));
+}
+
+TEST(Conversions, Replacements) {
+    struct Case {
+        MatchSettings in, out;
+    } cases[] = {
+        {{3, 5, 0, 0}, {1, 5, -1, 100}},
+        {{-2, -1, 7, 1}, {-2, -1, 7, 1}},
+        {{1, 0, -1, -5}, {1, 0, -1, 100}},
+        {{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}},
+    };
+    for (const auto& c : cases) {
+        const MatchSettings r = ApplyReplacements(c.in);
+        EXPECT_EQ(r.Bouncing, c.out.Bouncing);
+        EXPECT_EQ(r.TimeLimit, c.out.TimeLimit);
+        EXPECT_EQ(r.FragLimit, c.out.FragLimit);
+        EXPECT_EQ(r.SpeedLimit, c.out.SpeedLimit);
+    }
+}
+
+}  // namespace
+}  // namespace zarvo
