@@ -51,6 +51,7 @@ FrmMain::FrmMain(QString programFolder, Warning warn, QWidget* parent)
       programFolder_(std::move(programFolder)),
       warn_(std::move(warn)) {
   setObjectName(QStringLiteral("frmMain"));
+  setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
   setWindowTitle(QStringLiteral("Настройки"));
   setWindowIcon(AppIcon());
   setFixedSize(kClientWidth, kClientHeight);

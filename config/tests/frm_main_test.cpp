@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "frm_main.h"
 #include "system_charset.h"
@@ -48,6 +49,7 @@ class FrmMainTest : public QObject {
   void saveBeforeActivationKeepsTheFile();
   void focusOrderStartsAtSave();
   void keysMoveTheSlider();
+  void closingEndsTheProgram();
 
  private:
   QString FilePath() const { return folder_->path() + QStringLiteral("/kestrum/config.cfg"); }
@@ -314,6 +316,20 @@ void FrmMainTest::keysMoveTheSlider() {
     QTest::keyClick(slider, step.key);
     QCOMPARE(slider->value(), step.position);
   }
+}
+
+// The dialog is a tool window, which Qt leaves out of quitting unless told; closing it must end the program.
+void FrmMainTest::closingEndsTheProgram() {
+  Store("[Screen]\r\ndispX = 800\r\n");
+  QVERIFY(Open());
+  const QByteArray before = Content();
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+  giveUp.start(5000);
+  QTimer::singleShot(0, form_.get(), &QWidget::close);
+  QCOMPARE(QApplication::exec(), 0);
+  QCOMPARE(Content(), before);  // nothing is saved on closing
 }
 
 }  // namespace zarvo::config

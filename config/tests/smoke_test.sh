@@ -87,7 +87,7 @@ printf '%b' '; delivered with the game\r\n[Screen]\r\ndispX = 1024\r\ndispY = 76
   >"$program/kestrum/config.cfg"
 start_config
 window=$(find_window "Настройки") || exit 1
-xdotool windowfocus --sync "$window"
+timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus $window"
 read -r width height < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
 [ "$width" = 313 ] && [ "$height" = 241 ] || fail "client area is ${width}x${height}, not 313x241"
 
@@ -106,16 +106,17 @@ echo "== no settings file: the warning, then a save that creates the file"
 rm -f "$program/kestrum/config.cfg"
 start_config
 window=$(find_window "Настройки") || exit 1
-xdotool windowfocus --sync "$window"  # no window manager here: focusing activates it, which loads
+# Without a window manager a new window is not activated; focusing it does that, and so loads.
+timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus $window"
 warning=$(find_window "Не беспокойтесь!") || exit 1
 [ -f "$program/kestrum/config.cfg" ] && fail "loading created the settings file"
-xdotool windowfocus --sync "$warning"
+timeout 10 xdotool windowfocus --sync "$warning" || fail "could not focus $warning"
 keys Return
 for _ in $(seq 100); do
   xdotool search --onlyvisible --name "^Не беспокойтесь!\$" >/dev/null || break
   sleep 0.1
 done
-xdotool windowfocus --sync "$window"
+timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus $window"
 keys space
 expect_file '[Game]\r\nBouncing = .8\r\nTimeLimit = 0\r\nFragLimit = 0\r\nSpeedLimit = 0\r\n'
 stop_config
