@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks (not part of the test run: they measure, they do not pass or fail).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVO_BENCHMARKS=ON
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)"
+for bench in build/bin/*_bench; do
+  echo "== $bench"
+  "$bench" "$@"
+done
