@@ -52,6 +52,14 @@ FieldPoint GameWindow::ToGamePixels(int windowX, int windowY) const {
                          static_cast<float>(windowY) + 0.5f);
 }
 
+void GameWindow::CoverScreen() {
+    SDL_Rect bounds{};
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+    SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+}
+
 void GameWindow::RestoreForm() {
     SDL_SetWindowFullscreen(m_window, 0);
     SDL_SetWindowSize(m_window, FormWidth, FormHeight);

@@ -31,6 +31,9 @@ public:
     // A position from a window event as the game's window reports it.
     FieldPoint ToGamePixels(int windowX, int windowY) const;
 
+    // The window laid over the whole screen it is on, before full-screen mode is asked for: without a window
+    // manager to grant that mode, the window still covers the screen.
+    void CoverScreen();
     // Back to the centred start-up form after the display has let go of the screen.
     void RestoreForm();
 

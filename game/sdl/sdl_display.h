@@ -8,8 +8,10 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 namespace zarvo::sdl {
 
@@ -83,7 +85,7 @@ private:
     Colour m_colour = 0;
     TextCache m_textCache;
     uint64_t m_textsRasterised = 0;
-    uint64_t m_lastFlipUs = 0;
+    std::optional<std::chrono::steady_clock::time_point> m_lastFlip;
 };
 
 }  // namespace zarvo::sdl

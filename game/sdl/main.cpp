@@ -1,0 +1,26 @@
+// zarvo: the game. Shows its start-up form and runs the game inside the form's activation.
+#define SDL_MAIN_HANDLED
+#include "core/game_program.h"
+#include "program_folder.h"
+#include "sdl_platform.h"
+
+#include <SDL.h>
+
+#include <iostream>
+
+int main() {
+    SDL_SetMainReady();
+    try {
+        zarvo::sdl::SdlPlatform sdl({}, zarvo::sdl::ProgramFolder());
+        zarvo::GameProgram program(sdl.platform);
+        sdl.form.Show();
+        try {
+            program.Activate();
+        } catch (const zarvo::ProgramEnded&) {
+        }
+        return 0;
+    } catch (const zarvo::sdl::PlatformStartError& e) {
+        std::cerr << "zarvo: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,218 @@
+// The display operations on SDL's renderer: every failure is a GameError with SDL's own description.
+#include "sdl_display.h"
+
+#include "core/display_mode.h"
+#include "core/errors.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace zarvo::sdl {
+
+namespace {
+
+[[noreturn]] void RaiseSdl(int32_t number) { throw GameError(number, SDL_GetError()); }
+
+SDL_Rect ToSdl(const Rect& r) { return SDL_Rect{r.Left, r.Top, r.Width(), r.Height()}; }
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+}  // namespace
+
+uint32_t PixelFormatForDepth(int32_t depth) {
+    switch (depth) {
+        case 15: return SDL_PIXELFORMAT_RGB555;
+        case 16: return SDL_PIXELFORMAT_RGB565;
+        case 24: return SDL_PIXELFORMAT_RGB888;
+        case 32: return SDL_PIXELFORMAT_ARGB8888;
+        default: return SDL_PIXELFORMAT_UNKNOWN;
+    }
+}
+
+SdlDisplay::SdlDisplay(GameWindow& window, const FontSet& fonts, FlipPacing pacing)
+    : m_window(window), m_fonts(fonts), m_pacing(pacing) {}
+
+SdlDisplay::~SdlDisplay() {
+    m_textCache.Clear();
+    ReleaseSprites();
+    if (m_backBuffer) SDL_DestroyTexture(m_backBuffer);
+}
+
+void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
+    if (auto refused = RefuseMode(width, height, depth)) throw *refused;
+    SDL_Renderer* renderer = m_window.Renderer();
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) RaiseSdl(DisplayErr::TooLargeForRenderer);
+    if ((info.max_texture_width > 0 && width > info.max_texture_width) ||
+        (info.max_texture_height > 0 && height > info.max_texture_height))
+        throw GameError(DisplayErr::TooLargeForRenderer,
+                        "Display size " + std::to_string(width) + "x" + std::to_string(height) +
+                            " is larger than the renderer's largest texture");
+
+    m_fullScreen = true;
+    m_window.CoverScreen();
+    if (SDL_SetWindowFullscreen(m_window.Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) RaiseSdl(DisplayErr::FullScreen);
+    SDL_ShowWindow(m_window.Sdl());
+    SDL_RaiseWindow(m_window.Sdl());
+    // Vsync is what the renderer can give; the flip keeps to the refresh rate by itself where it cannot.
+    SDL_RenderSetVSync(renderer, 1);
+
+    const uint32_t format = PixelFormatForDepth(depth);
+    m_backBuffer = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!m_backBuffer) RaiseSdl(DisplayErr::BackBuffer);
+    m_format = format;
+    SDL_SetTextureBlendMode(m_backBuffer, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(m_backBuffer, SDL_ScaleModeLinear);
+    m_window.SetField(width, height);
+    TargetBackBuffer();
+    ClearBackBuffer();
+}
+
+void SdlDisplay::CloseDisplay() {
+    m_textCache.Clear();
+    if (m_backBuffer) {
+        SDL_SetRenderTarget(m_window.Renderer(), nullptr);
+        SDL_DestroyTexture(m_backBuffer);
+        m_backBuffer = nullptr;
+    }
+    if (m_fullScreen) {
+        SDL_RenderSetVSync(m_window.Renderer(), 0);
+        m_window.RestoreForm();
+        m_fullScreen = false;
+    }
+    m_window.ClearField();
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlDisplay::RequireOpen() const {
+    if (!m_backBuffer) throw GameError(DisplayErr::NotOpen, "Display not open");
+}
+
+void SdlDisplay::TargetBackBuffer() {
+    if (SDL_GetRenderTarget(m_window.Renderer()) != m_backBuffer &&
+        SDL_SetRenderTarget(m_window.Renderer(), m_backBuffer) != 0)
+        RaiseSdl(DisplayErr::Draw);
+}
+
+void SdlDisplay::ClearBackBuffer() {
+    RequireOpen();
+    TargetBackBuffer();
+    SDL_Renderer* r = m_window.Renderer();
+    if (SDL_SetRenderDrawColor(r, 0, 0, 0, 255) != 0 || SDL_RenderClear(r) != 0) RaiseSdl(DisplayErr::Draw);
+}
+
+void SdlDisplay::LoadSurface(Sheet sheet, const std::filesystem::path& file, Colour colourKey) {
+    RequireOpen();
+    SurfacePtr picture(SDL_LoadBMP(file.c_str()));
+    if (!picture) RaiseSdl(DisplayErr::LoadPicture);
+    // Converted once into the back buffer's format, so the key is that format's pixel value, as on the screen.
+    SurfacePtr converted(SDL_ConvertSurfaceFormat(picture.get(), m_format, 0));
+    if (!converted) RaiseSdl(DisplayErr::ConvertPicture);
+    if (SDL_SetColorKey(converted.get(), SDL_TRUE, colourKey) != 0) RaiseSdl(DisplayErr::SpriteSurface);
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_window.Renderer(), converted.get());
+    if (!texture) RaiseSdl(DisplayErr::SpriteSurface);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    Sprite& slot = m_sprites[sheet];
+    if (slot.texture) SDL_DestroyTexture(slot.texture);
+    slot = Sprite{texture, converted->w, converted->h};
+}
+
+void SdlDisplay::BltFast(int32_t x, int32_t y, Sheet sheet, const Rect& src) {
+    RequireOpen();
+    const auto found = m_sprites.find(sheet);
+    if (found == m_sprites.end()) throw GameError(DisplayErr::Blit, "Sprite surface not loaded");
+    const Sprite& sprite = found->second;
+    if (src.Left < 0 || src.Top < 0 || src.Right > sprite.width || src.Bottom > sprite.height)
+        throw GameError(DisplayErr::Blit, "Source rectangle outside the sprite surface");
+    int w = 0, h = 0;
+    SDL_QueryTexture(m_backBuffer, nullptr, nullptr, &w, &h);
+    if (!BlitFits(x, y, src, w, h)) throw GameError(DisplayErr::Blit, "Blit outside the back buffer");
+    TargetBackBuffer();
+    const SDL_Rect from = ToSdl(src);
+    const SDL_Rect to{x, y, src.Width(), src.Height()};
+    if (SDL_RenderCopy(m_window.Renderer(), sprite.texture, &from, &to) != 0) RaiseSdl(DisplayErr::Blit);
+}
+
+void SdlDisplay::SetFont(FontSource font) {
+    RequireOpen();
+    m_font = font;
+}
+
+void SdlDisplay::SetForeColor(Colour colour) {
+    RequireOpen();
+    m_colour = colour & 0xFFFFFF;
+}
+
+Colour SdlDisplay::GetForeColor() {
+    RequireOpen();
+    return m_colour;
+}
+
+const TextImage& SdlDisplay::TextImageFor(std::string_view text) {
+    if (const TextImage* cached = m_textCache.Find(m_font, m_colour, text)) return *cached;
+    TTF_Font* font = m_fonts.Get(m_font);
+    if (!font) throw GameError(DisplayErr::NoFont, "Font not available");
+    const SDL_Color c{static_cast<Uint8>(Red(m_colour)), static_cast<Uint8>(Green(m_colour)),
+                      static_cast<Uint8>(Blue(m_colour)), 255};
+    const std::string owned(text);
+    SurfacePtr surface(TTF_RenderUTF8_Blended(font, owned.c_str(), c));
+    if (!surface) throw GameError(DisplayErr::RenderText, TTF_GetError());
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(m_window.Renderer(), surface.get());
+    if (!texture) RaiseSdl(DisplayErr::RenderText);
+    ++m_textsRasterised;
+    return m_textCache.Add(m_font, m_colour, text, TextImage{texture, surface->w, surface->h});
+}
+
+void SdlDisplay::DrawText(int32_t x, int32_t y, std::string_view text) {
+    RequireOpen();
+    if (text.empty()) return;
+    const TextImage& image = TextImageFor(text);
+    TargetBackBuffer();
+    const SDL_Rect to{x, y, image.width, image.height};
+    if (SDL_RenderCopy(m_window.Renderer(), image.texture, nullptr, &to) != 0) RaiseSdl(DisplayErr::Draw);
+}
+
+void SdlDisplay::Flip() {
+    RequireOpen();
+    SDL_Renderer* r = m_window.Renderer();
+    if (SDL_SetRenderTarget(r, nullptr) != 0) RaiseSdl(DisplayErr::Present);
+    int w = 0, h = 0, fieldW = 0, fieldH = 0;
+    if (SDL_GetRendererOutputSize(r, &w, &h) != 0) RaiseSdl(DisplayErr::Present);
+    SDL_QueryTexture(m_backBuffer, nullptr, nullptr, &fieldW, &fieldH);
+    const Letterbox box = FitField(w, h, fieldW, fieldH);
+    const SDL_Rect to{box.x, box.y, box.w, box.h};
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    const int copied = SDL_RenderCopy(r, m_backBuffer, nullptr, &to);
+    SDL_RenderPresent(r);
+    m_textCache.EndFrame();
+    if (m_pacing == FlipPacing::Refresh) PaceToRefresh();
+    TargetBackBuffer();
+    if (copied != 0) RaiseSdl(DisplayErr::Present);
+}
+
+// Where vsync is missing (a virtual X server, a driver that ignores it) the loop would otherwise spin,
+// and the credits would race with the frame rate.
+void SdlDisplay::PaceToRefresh() {
+    SDL_DisplayMode mode{};
+    int hz = 60;
+    if (SDL_GetWindowDisplayMode(m_window.Sdl(), &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+    const auto period = std::chrono::microseconds(1000000 / hz);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastFlip && now < *m_lastFlip + period) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*m_lastFlip + period - now);
+        SDL_Delay(static_cast<Uint32>(wait.count()));
+    }
+    m_lastFlip = std::chrono::steady_clock::now();
+}
+
+void SdlDisplay::ReleaseSprites() {
+    for (auto& [sheet, sprite] : m_sprites) SDL_DestroyTexture(sprite.texture);
+    m_sprites.clear();
+}
+
+}  // namespace zarvo::sdl

@@ -1,0 +1,16 @@
+// Assembly of the SDL services into the one list the game program is given.
+#include "sdl_platform.h"
+
+#include "user_locale.h"
+
+namespace zarvo::sdl {
+
+SdlPlatform::SdlPlatform(const PlatformOptions& options, std::filesystem::path programFolder)
+    : fonts(FindGameFace()),
+      window(options.renderer),
+      form(window, fonts),
+      display(window, fonts, options.pacing),
+      events(window, form),
+      platform{clock, events, form, display, keyboard, std::move(programFolder), UserDecimalSeparator()} {}
+
+}  // namespace zarvo::sdl

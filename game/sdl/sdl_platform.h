@@ -1,0 +1,38 @@
+// The game's system services on SDL, built in the order they depend on each other.
+#pragma once
+
+#include "core/platform.h"
+#include "fonts.h"
+#include "game_window.h"
+#include "sdl_clock.h"
+#include "sdl_display.h"
+#include "sdl_events.h"
+#include "sdl_keyboard.h"
+#include "sdl_session.h"
+#include "startup_window.h"
+
+#include <filesystem>
+
+namespace zarvo::sdl {
+
+struct PlatformOptions {
+    RendererChoice renderer = RendererChoice::Best;
+    FlipPacing pacing = FlipPacing::Refresh;
+};
+
+// Members are destroyed in reverse: textures before the renderer, fonts before SDL_ttf stops.
+struct SdlPlatform {
+    explicit SdlPlatform(const PlatformOptions& options, std::filesystem::path programFolder);
+
+    SdlSession session;
+    SdlClock clock;
+    FontSet fonts;
+    GameWindow window;
+    StartupWindow form;
+    SdlDisplay display;
+    SdlEvents events;
+    SdlKeyboard keyboard;
+    Platform platform;
+};
+
+}  // namespace zarvo::sdl

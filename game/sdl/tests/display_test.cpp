@@ -1,0 +1,284 @@
+// The SDL display read back pixel by pixel: back buffer size and format, refused modes, keyed and
+// unclipped blits, sprite loading, text and its cache.
+#include "core/errors.h"
+#include "fonts.h"
+#include "game_window.h"
+#include "sdl_display.h"
+#include "sdl_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace zarvo::sdl {
+namespace {
+
+using test::ReadPixel;
+using test::WriteBmp;
+
+constexpr uint32_t Red = 0xFF0000, Blue = 0x0000FF, Green = 0x00FF00, Black = 0;
+
+class DisplayTest : public ::testing::Test {
+protected:
+    test::DummyVideo video;
+    FontSet fonts{FindGameFace()};
+    GameWindow window{RendererChoice::Software};
+    SdlDisplay display{window, fonts, FlipPacing::None};
+    test::TempFolder folder;
+
+    uint32_t Pixel(int x, int y) { return ReadPixel(window.Renderer(), display.BackBuffer(), x, y); }
+
+    std::filesystem::path Bmp(const char* name, int w, int h, const std::vector<uint32_t>& pixels) {
+        const auto file = folder.Path() / name;
+        WriteBmp(file, w, h, pixels);
+        return file;
+    }
+
+    // A solid red 4 x 4 sheet and a 2 x 2 keyed sheet: black, blue / green, black.
+    void LoadTestSheets() {
+        display.LoadSurface(Sheet::Balls, Bmp("solid.bmp", 4, 4, std::vector<uint32_t>(16, Red)), 0);
+        display.LoadSurface(Sheet::Buttons, Bmp("keyed.bmp", 2, 2, {Black, Blue, Green, Black}), 0);
+    }
+
+    int GameErrorNumber(const std::function<void()>& op) {
+        try {
+            op();
+        } catch (const GameError& e) {
+            return e.Number();
+        }
+        return 0;
+    }
+};
+
+struct ModeCase {
+    int32_t width, height, depth;
+    uint32_t format;
+};
+
+TEST_F(DisplayTest, BackBufferHasTheConfiguredSizeAndTheDepthsFormat) {
+    const ModeCase cases[] = {{640, 480, 16, SDL_PIXELFORMAT_RGB565},
+                              {800, 600, 15, SDL_PIXELFORMAT_RGB555},
+                              {1024, 768, 24, SDL_PIXELFORMAT_RGB888},
+                              {333, 257, 32, SDL_PIXELFORMAT_ARGB8888}};
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.depth);
+        display.CreateDDS(c.width, c.height, c.depth);
+        uint32_t format = 0;
+        int w = 0, h = 0;
+        ASSERT_EQ(SDL_QueryTexture(display.BackBuffer(), &format, nullptr, &w, &h), 0);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_EQ(format, c.format) << SDL_GetPixelFormatName(format);
+        EXPECT_TRUE(SDL_GetWindowFlags(window.Sdl()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+        EXPECT_EQ(Pixel(c.width - 1, c.height - 1), Black);
+
+        display.CloseDisplay();
+        EXPECT_FALSE(display.IsOpen());
+        EXPECT_FALSE(SDL_GetWindowFlags(window.Sdl()) & SDL_WINDOW_FULLSCREEN);
+        EXPECT_EQ(GameErrorNumber([&] { display.ClearBackBuffer(); }), DisplayErr::NotOpen);
+    }
+}
+
+TEST_F(DisplayTest, RefusedModeRaisesBeforeTakingTheScreen) {
+    const struct {
+        int32_t width, height, depth;
+        int32_t error;
+    } cases[] = {{800, 600, 8, Err::DisplayFailure + 2},  {800, 600, 0, Err::DisplayFailure + 2},
+                 {800, 600, 31, Err::DisplayFailure + 2}, {0, 600, 32, Err::DisplayFailure + 1},
+                 {800, -1, 32, Err::DisplayFailure + 1},  {20000, 600, 32, Err::DisplayFailure + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.depth));
+        EXPECT_EQ(GameErrorNumber([&] { display.CreateDDS(c.width, c.height, c.depth); }), c.error);
+        EXPECT_FALSE(display.IsOpen());
+        EXPECT_FALSE(SDL_GetWindowFlags(window.Sdl()) & SDL_WINDOW_FULLSCREEN);
+        display.CloseDisplay();  // what the failure path does next: nothing to release
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    }
+}
+
+TEST_F(DisplayTest, KeyedBlitLeavesBlackPixelsOut) {
+    display.CreateDDS(64, 48, 32);
+    LoadTestSheets();
+    display.BltFast(10, 10, Sheet::Balls, Rect{0, 0, 4, 4});
+    display.BltFast(10, 10, Sheet::Buttons, Rect{0, 0, 2, 2});
+    EXPECT_EQ(Pixel(10, 10), Red);  // black in the sprite: the destination keeps its red
+    EXPECT_EQ(Pixel(11, 10), Blue);
+    EXPECT_EQ(Pixel(10, 11), Green);
+    EXPECT_EQ(Pixel(11, 11), Red);
+    EXPECT_EQ(Pixel(12, 12), Red);
+    EXPECT_EQ(Pixel(14, 14), Black);
+}
+
+// The key is a pixel value of the back buffer's format: a colour that becomes 0 there is transparent too.
+TEST_F(DisplayTest, SpritesAreConvertedOnceIntoTheBackBufferFormat) {
+    const uint32_t nearBlack = 0x040204, odd = 0x123456;
+    const struct {
+        int32_t depth;
+        uint32_t nearBlackShows, oddShows;
+    } cases[] = {{32, nearBlack, odd}, {24, nearBlack, odd}, {16, Red, 0x103452}, {15, Red, 0x103152}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        display.CreateDDS(16, 16, c.depth);
+        display.LoadSurface(Sheet::Balls, Bmp("solid.bmp", 4, 4, std::vector<uint32_t>(16, Red)), 0);
+        display.LoadSurface(Sheet::Buttons, Bmp("dark.bmp", 2, 1, {nearBlack, odd}), 0);
+        display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 4, 4});
+        display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 2, 1});
+        EXPECT_EQ(Pixel(0, 0), c.nearBlackShows);
+        // At 15 and 16 bits the low bits of each channel are gone.
+        EXPECT_EQ(Pixel(1, 0), c.oddShows);
+        display.CloseDisplay();
+    }
+}
+
+TEST_F(DisplayTest, BlitThatSticksOutDrawsNothingAndRaises) {
+    display.CreateDDS(32, 24, 32);
+    LoadTestSheets();
+    const struct {
+        int32_t x, y;
+        bool fits;
+    } cases[] = {{31, 0, false}, {0, 23, false}, {-1, 5, false}, {5, -1, false}, {28, 20, true}, {0, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        display.ClearBackBuffer();
+        const int error = GameErrorNumber([&] { display.BltFast(c.x, c.y, Sheet::Balls, Rect{0, 0, 4, 4}); });
+        EXPECT_EQ(error, c.fits ? 0 : DisplayErr::Blit);
+        const int px = std::clamp(c.x, 0, 31), py = std::clamp(c.y, 0, 23);
+        EXPECT_EQ(Pixel(px, py), c.fits ? Red : Black);
+    }
+}
+
+TEST_F(DisplayTest, BlitFromAMissingSheetOrOutsideTheSheetRaises) {
+    display.CreateDDS(32, 24, 32);
+    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Cursor, Rect{0, 0, 2, 2}); }), DisplayErr::Blit);
+    LoadTestSheets();
+    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 3, 2}); }), DisplayErr::Blit);
+    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{-1, 0, 1, 2}); }), DisplayErr::Blit);
+    EXPECT_EQ(Pixel(0, 0), Black);
+}
+
+TEST_F(DisplayTest, LoadSurfaceRaisesForAMissingOrUnreadableFile) {
+    display.CreateDDS(32, 24, 32);
+    EXPECT_EQ(GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, folder.Path() / "none.bmp", 0); }),
+              DisplayErr::LoadPicture);
+    const auto notBmp = folder.Path() / "text.bmp";
+    std::FILE* f = std::fopen(notBmp.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("BM but not a picture", f);
+    std::fclose(f);
+    EXPECT_EQ(GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, notBmp, 0); }), DisplayErr::LoadPicture);
+    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), DisplayErr::Blit);
+}
+
+TEST_F(DisplayTest, TheShippedSheetsLoadAtTheirOwnSize) {
+    display.CreateDDS(800, 600, 16);
+    const std::filesystem::path graph = std::filesystem::path(ZARVO_KESTRUM_DIR) / "graph";
+    display.LoadSurface(Sheet::Buttons, graph / "buttons.bmp", 0);
+    display.BltFast(800 - 280, 600 - 160, Sheet::Buttons, Rect{0, 0, 280, 160});
+    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 281, 160}); }),
+              DisplayErr::Blit);
+}
+
+TEST_F(DisplayTest, EveryOperationRaisesWhileNoDisplayIsOpen) {
+    const std::function<void()> ops[] = {
+        [&] { display.ClearBackBuffer(); },
+        [&] { display.LoadSurface(Sheet::Balls, folder.Path() / "x.bmp", 0); },
+        [&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); },
+        [&] { display.SetFont(FontSource::Label); },
+        [&] { display.SetForeColor(0); },
+        [&] { display.GetForeColor(); },
+        [&] { display.DrawText(0, 0, "x"); },
+        [&] { display.Flip(); },
+    };
+    for (const auto& op : ops) EXPECT_EQ(GameErrorNumber(op), DisplayErr::NotOpen);
+}
+
+TEST_F(DisplayTest, ClearLeavesTheWholeBackBufferBlack) {
+    display.CreateDDS(40, 30, 16);
+    LoadTestSheets();
+    display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 4, 4});
+    display.BltFast(36, 26, Sheet::Balls, Rect{0, 0, 4, 4});
+    display.ClearBackBuffer();
+    EXPECT_EQ(Pixel(0, 0), Black);
+    EXPECT_EQ(Pixel(39, 29), Black);
+}
+
+class TextTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        if (!fonts.Get(FontSource::Debug) || !fonts.Get(FontSource::Label) || !fonts.Get(FontSource::Window))
+            GTEST_SKIP() << "no Tahoma or DejaVu Sans on this machine";
+        display.CreateDDS(320, 200, 32);
+    }
+
+    // Brightest red, green and blue seen in a box: the colour the glyphs were drawn in.
+    uint32_t Brightest(int x0, int y0, int w, int h) {
+        uint32_t r = 0, g = 0, b = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const uint32_t p = Pixel(x, y);
+                r = std::max(r, p >> 16);
+                g = std::max(g, (p >> 8) & 0xFF);
+                b = std::max(b, p & 0xFF);
+            }
+        return (r << 16) | (g << 8) | b;
+    }
+};
+
+TEST_F(TextTest, TextIsDrawnAtItsTopLeftCornerInTheCurrentColour) {
+    display.SetFont(FontSource::Label);
+    display.SetForeColor(Rgb(0, 220, 0));
+    EXPECT_EQ(display.GetForeColor(), Rgb(0, 220, 0));
+    display.DrawText(100, 50, "88");
+    EXPECT_EQ(Brightest(100, 50, 60, 60), 0x00DC00u);
+    EXPECT_EQ(Brightest(0, 0, 100, 50), Black);  // nothing above or left of the corner
+}
+
+TEST_F(TextTest, UnchangedTextIsRasterisedOnlyOnce) {
+    display.SetFont(FontSource::Debug);
+    display.SetForeColor(Rgb(255, 255, 255));
+    const uint64_t start = display.TextsRasterised();
+    for (int frame = 0; frame < 3; ++frame) {
+        display.ClearBackBuffer();
+        display.DrawText(10, 10, "FPS: 60.0");
+        display.DrawText(10, 30, "FPS: 60.0");
+        display.Flip();
+    }
+    EXPECT_EQ(display.TextsRasterised(), start + 1);
+    EXPECT_EQ(Brightest(10, 10, 60, 14), 0xFFFFFFu);
+
+    display.DrawText(10, 10, "FPS: 59.9");  // new text
+    EXPECT_EQ(display.TextsRasterised(), start + 2);
+    display.SetForeColor(Rgb(20, 255, 20));  // new colour
+    display.DrawText(10, 10, "FPS: 59.9");
+    EXPECT_EQ(display.TextsRasterised(), start + 3);
+    display.SetFont(FontSource::Label);  // new font
+    display.DrawText(10, 10, "FPS: 59.9");
+    EXPECT_EQ(display.TextsRasterised(), start + 4);
+    display.SetForeColor(Rgb(255, 255, 255));
+    display.SetFont(FontSource::Debug);
+    display.DrawText(10, 10, "FPS: 60.0");  // still cached
+    EXPECT_EQ(display.TextsRasterised(), start + 4);
+}
+
+TEST_F(TextTest, TextNotDrawnForTwoFramesIsLetGo) {
+    display.SetFont(FontSource::Debug);
+    for (int i = 0; i < 50; ++i) {
+        display.DrawText(10, 10, "Player 1 X: " + std::to_string(i));
+        display.DrawText(10, 30, "steady");
+        display.Flip();
+    }
+    EXPECT_LE(display.TextsCached(), 3u);
+    const uint64_t before = display.TextsRasterised();
+    display.DrawText(10, 10, "Player 1 X: 0");
+    EXPECT_EQ(display.TextsRasterised(), before + 1);
+    display.DrawText(10, 30, "steady");
+    EXPECT_EQ(display.TextsRasterised(), before + 1);
+}
+
+TEST_F(TextTest, EmptyTextDrawsNothingAndIsNoError) {
+    display.SetFont(FontSource::Label);
+    display.SetForeColor(Rgb(255, 255, 255));
+    display.DrawText(0, 0, "");
+    EXPECT_EQ(Brightest(0, 0, 20, 20), Black);
+}
+
+}  // namespace
+}  // namespace zarvo::sdl

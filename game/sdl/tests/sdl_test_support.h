@@ -1,0 +1,38 @@
+// Shared pieces of the SDL tests: the dummy video driver, temporary folders, small BMP files, read-backs.
+#pragma once
+
+#include "sdl_session.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace zarvo::sdl::test {
+
+// SDL on the dummy video driver with the software renderer: no screen needed, pixels can be read back.
+struct DummyDriverHints {
+    DummyDriverHints();
+};
+struct DummyVideo : DummyDriverHints {
+    SdlSession session;
+};
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Pixels as 0xRRGGBB, row by row.
+void WriteBmp(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels);
+
+// The pixel at (x, y) of a render target texture, as 0xRRGGBB.
+uint32_t ReadPixel(SDL_Renderer* renderer, SDL_Texture* target, int x, int y);
+
+}  // namespace zarvo::sdl::test

@@ -1,0 +1,225 @@
+#!/usr/bin/env bash
+# Runs the real zarvo on a virtual X screen: a refused mode with its log and Exit button, then the menu,
+# a match, the credits and quitting, checked on screenshots. Usage: smoke_test.sh ZARVO KESTRUM OUTDIR
+set -euo pipefail
+
+zarvo_exe=$1
+kestrum=$2
+outdir=$3
+
+screen_w=1280
+screen_h=1024
+field_w=800
+field_h=600
+
+work=$(mktemp -d /tmp/zarvo-smoke.XXXXXX)
+xvfb_pid=""
+game_pid=""
+
+cleanup() {
+  if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then kill -9 "$game_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  [ -n "${KEEP_SMOKE:-}" ] && cp -r "$work" /tmp/smoke-kept; rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+start_xvfb() {
+  local n
+  for n in $(seq 57 120); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb-$n.log" 2>&1 &
+    xvfb_pid=$!
+    local tries
+    for tries in $(seq 1 50); do
+      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  done
+  fail "no X display could be started"
+}
+
+# A program folder of its own: the game, its data and a settings file of the given mode.
+make_folder() {
+  local folder=$1 depth=$2
+  mkdir -p "$folder"
+  cp "$zarvo_exe" "$folder/zarvo"
+  cp -r "$kestrum" "$folder/kestrum"
+  printf '[Screen]\r\ndispX = %s\r\ndispY = %s\r\ndispCols = %s\r\n\r\n[Game]\r\nBouncing = 1\r\nTimeLimit = 5\r\nFragLimit = 10\r\nSpeedLimit = 20\r\n\r\n[Main]\r\ncursor = FALSE\r\n' \
+    "$field_w" "$field_h" "$depth" >"$folder/kestrum/config.cfg"
+}
+
+start_game() {
+  # Started from another working directory: the game finds its files beside itself.
+  (cd / && exec "$1/zarvo") >"$work/game.log" 2>&1 &
+  game_pid=$!
+}
+
+alive() { kill -0 "$game_pid" 2>/dev/null || fail "zarvo ended early: $(cat "$work/game.log")"; }
+
+shot() { xwd -root -silent | convert xwd:- "png:$1"; }
+
+# Mean brightness (0..1) of a screen area "WxH+X+Y", optionally of one channel.
+mean() {
+  local file=$1 geom=$2 channel=${3:-}
+  if [ -n "$channel" ]; then
+    convert "$file" -crop "$geom" +repage -channel "$channel" -separate -format '%[fx:mean]' info:
+  else
+    convert "$file" -crop "$geom" +repage -format '%[fx:mean]' info:
+  fi
+}
+
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+# The field letterboxed on the screen, as the display places it.
+scale=$(awk -v sw=$screen_w -v sh=$screen_h -v fw=$field_w -v fh=$field_h \
+  'BEGIN { s = sw / fw; if (sh / fh < s) s = sh / fh; print s }')
+box_w=$(awk -v s="$scale" -v fw=$field_w 'BEGIN { printf "%d", fw * s + 0.5 }')
+box_h=$(awk -v s="$scale" -v fh=$field_h 'BEGIN { printf "%d", fh * s + 0.5 }')
+box_x=$(((screen_w - box_w) / 2))
+box_y=$(((screen_h - box_h) / 2))
+
+sx() { awk -v s="$scale" -v o=$box_x -v v="$1" 'BEGIN { printf "%d", o + v * s }'; }
+sy() { awk -v s="$scale" -v o=$box_y -v v="$1" 'BEGIN { printf "%d", o + v * s }'; }
+# A field rectangle as a screen crop geometry.
+area() {
+  local x=$1 y=$2 w=$3 h=$4
+  local x0 y0 x1 y1
+  x0=$(sx "$x"); y0=$(sy "$y"); x1=$(sx $((x + w))); y1=$(sy $((y + h)))
+  echo "$((x1 - x0))x$((y1 - y0))+$x0+$y0"
+}
+
+menu_x=$((field_w / 2 - 70))
+button_top() { echo $((field_h / 2 - 80 + 40 * ($1 - 1))); }
+button_area() { area "$menu_x" "$(button_top "$1")" 140 32; }
+point_at_button() { xdotool mousemove "$(sx $((menu_x + 70)))" "$(sy $(($(button_top "$1") + 16)))"; }
+
+wait_until() {
+  local what=$1 seconds=$2; shift 2
+  local end=$((SECONDS + seconds))
+  while [ $SECONDS -lt $end ]; do
+    alive
+    if "$@"; then return 0; fi
+    sleep 0.2
+  done
+  fail "timed out waiting for $what"
+}
+
+wait_for_end() {
+  local end=$((SECONDS + $1))
+  while kill -0 "$game_pid" 2>/dev/null; do
+    [ $SECONDS -lt $end ] || fail "zarvo did not end"
+    sleep 0.1
+  done
+  local status=0
+  wait "$game_pid" || status=$?
+  game_pid=""
+  [ "$status" -eq 0 ] || fail "zarvo ended with status $status: $(cat "$work/game.log")"
+}
+
+start_xvfb
+echo "X display $DISPLAY, field at ${box_w}x${box_h}+${box_x}+${box_y}"
+
+# --- A refused colour depth: the log tells why, Debug.txt gets its line, Exit ends the program.
+refused="$work/refused"
+make_folder "$refused" 8
+start_game "$refused"
+form_x=$(((screen_w - 417) / 2))
+form_y=$(((screen_h - 334) / 2))
+log_box_drawn() { shot "$work/form.png"; above "$(mean "$work/form.png" "300x200+$((form_x + 40))+$((form_y + 60))")" 0.9; }
+wait_until "the start-up form with its log" 20 log_box_drawn
+sleep 0.5
+shot "$outdir/smoke-refused-mode.png"
+[ -f "$refused/Debug.txt" ] || fail "no Debug.txt after a refused mode"
+[ "$(wc -l <"$refused/Debug.txt")" -eq 1 ] || fail "Debug.txt should hold one line"
+grep -Eq '^[0-9]{2}:[0-9]{2}:[0-9]{2}[0-9]{2}-[0-9]{2}-[0-9]{4} - Error [0-9]+: .* in function CreateDDS\.'$'\r''$' \
+  "$refused/Debug.txt" || fail "unexpected Debug.txt line: $(cat -A "$refused/Debug.txt")"
+xdotool mousemove $((form_x + 314 + 47)) $((form_y + 305 + 11)) click 1
+wait_for_end 10
+echo "refused mode: form shown, Debug.txt written, Exit ended the program"
+
+# --- The real game at 800 x 600 x 32.
+game="$work/game"
+make_folder "$game" 32
+# Off the field's last 30 pixels, so the pointer sprite stays out of the way.
+xdotool mousemove $((screen_w - 10)) $((screen_h - 40))
+start_game "$game"
+menu_drawn() { shot "$work/menu.png"; above "$(mean "$work/menu.png" "$(button_area 1)")" 0.15; }
+wait_until "the menu" 30 menu_drawn
+sleep 0.5
+menu="$outdir/smoke-menu.png"
+shot "$menu"
+
+above "$(mean "$menu" "${screen_w}x${screen_h}+0+0")" 0 || fail "the screen is all black"
+for k in 1 2 3 4 5; do
+  above "$(mean "$menu" "$(button_area "$k")")" 0.15 || fail "menu button $k is not where the field puts it"
+done
+# Nothing is drawn beside the buttons, nor on the bars around the field; the FPS line is at (10, 10).
+above 0.005 "$(mean "$menu" "$(area 40 150 250 300)")" || fail "something is drawn left of the buttons"
+above 0.005 "$(mean "$menu" "$(area 480 150 280 300)")" || fail "something is drawn right of the buttons"
+if [ "$box_y" -gt 0 ]; then
+  above 0.001 "$(mean "$menu" "${screen_w}x${box_y}+0+0")" || fail "the bar above the field is not black"
+fi
+above "$(mean "$menu" "$(area 10 10 60 14)")" 0.02 || fail "no FPS line at the top-left corner"
+
+# The pointer over button 1 lights it up: the mouse reports field pixels.
+point_at_button 1
+highlighted() { shot "$work/hover.png"; above "$(mean "$work/hover.png" "$(button_area 1)" R)" "$(mean "$menu" "$(button_area 1)" R)"; }
+wait_until "button 1 to light up under the pointer" 10 highlighted
+
+# Start a match, steer both balls with the arrows and W/A/S/D.
+xdotool click 1
+sleep 0.7
+shot "$work/match1.png"
+# The two scores: green at (30, 30), blue at (740, 30).
+above "$(mean "$work/match1.png" "$(area 30 30 40 50)" G)" 0.05 || fail "no score of player 1 after Play"
+above "$(mean "$work/match1.png" "$(area 740 30 40 50)" B)" 0.05 || fail "no score of player 2 after Play"
+xdotool keydown Right keydown Down keydown a keydown w
+sleep 0.8
+xdotool keyup Right keyup Down keyup a keyup w
+xdotool keydown Left keydown s
+sleep 0.4
+xdotool keyup Left keyup s
+sleep 0.3
+alive
+shot "$work/match2.png"
+playfield=$(area 0 80 800 520)
+moved=$(compare -metric AE <(convert "$work/match1.png" -crop "$playfield" +repage png:-) \
+  <(convert "$work/match2.png" -crop "$playfield" +repage png:-) null: 2>&1 || true)
+above "${moved%% *}" 500 || fail "the balls did not move ($moved pixels changed)"
+cp "$work/match2.png" "$outdir/smoke-match.png"
+
+# Escape held through a movement tick closes the match; the menu names the result.
+xdotool keydown Escape
+sleep 0.25
+xdotool keyup Escape
+menu_again() { shot "$work/after.png"; above "$(mean "$work/after.png" "$(button_area 3)")" 0.15; }
+wait_until "the menu after the match" 10 menu_again
+above "$(mean "$work/after.png" "$(area 230 460 320 50)")" 0.01 || fail "no result line under the buttons"
+
+# Credits, and back.
+point_at_button 4
+sleep 0.3
+xdotool click 1
+sleep 1
+shot "$work/credits.png"
+cp "$work/credits.png" "$outdir/smoke-credits.png"
+above "$(mean "$work/credits.png" "$(area 0 0 800 600)" G)" "$(mean "$work/credits.png" "$(area 0 0 800 600)" B)" ||
+  fail "the credits are not on the screen"
+xdotool key Escape
+wait_until "the menu after the credits" 10 menu_again
+
+# Escape on the menu ends the program after its frame.
+xdotool key Escape
+wait_for_end 10
+echo "menu, match, credits and quitting: passed; screenshots in $outdir"
