@@ -59,7 +59,7 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     SDL_ShowWindow(m_window.Sdl());
     SDL_RaiseWindow(m_window.Sdl());
     // Vsync is what the renderer can give; the flip keeps to the refresh rate by itself where it cannot.
-    SDL_RenderSetVSync(renderer, 1);
+    SDL_RenderSetVSync(renderer, m_pacing == FlipPacing::Refresh ? 1 : 0);
 
     const uint32_t format = PixelFormatForDepth(depth);
     m_backBuffer = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);

@@ -15,7 +15,8 @@
 
 namespace zarvo::sdl {
 
-// Whether a flip also keeps to the screen's refresh rate when the renderer's vsync does not hold it back.
+// Refresh: a flip waits for the display (vsync, or the refresh period where vsync does not hold it back).
+// None: flips go out as fast as they are made, for measuring what a frame costs.
 enum class FlipPacing { Refresh, None };
 
 // Numbers of the errors this display raises; the description is SDL's own text.
