@@ -19,7 +19,7 @@ game_pid=""
 cleanup() {
   if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then kill -9 "$game_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  [ -n "${KEEP_SMOKE:-}" ] && cp -r "$work" /tmp/smoke-kept; rm -rf "$work"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 
