@@ -36,7 +36,7 @@ start_xvfb() {
     xvfb_pid=$!
     local tries
     for tries in $(seq 1 50); do
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
         export DISPLAY=":$n"
         return 0
       fi
@@ -151,12 +151,12 @@ echo "refused mode: form shown, Debug.txt written, Exit ended the program"
 # --- The real game at 800 x 600 x 32.
 game="$work/game"
 make_folder "$game" 32
-# Off the field's last 30 pixels, so the pointer sprite stays out of the way.
-xdotool mousemove $((screen_w - 10)) $((screen_h - 40))
 start_game "$game"
 menu_drawn() { shot "$work/menu.png"; above "$(mean "$work/menu.png" "$(button_area 1)")" 0.15; }
 wait_until "the menu" 30 menu_drawn
-sleep 0.5
+# Within the field's last 30 pixels the pointer sprite would stick out, so it is not drawn.
+xdotool mousemove "$(sx 785)" "$(sy 590)"
+sleep 1
 menu="$outdir/smoke-menu.png"
 shot "$menu"
 
