@@ -50,6 +50,6 @@ void DrawFrameRate(DrawContext& ctx, int32_t x, int32_t y);
 void DrawCursor(DrawContext& ctx, int32_t x, int32_t y, int32_t size);
 
 // The tool lines of the credits: what the game is really made with.
-inline constexpr const char* CreditsTools[3] = {"C++20 and CMake", "SDL2 and SDL_ttf", "Qt 6 Widgets"};
+inline constexpr const char* CreditsTools[3] = {"C++20 and CMake", "SDL2, SDL_ttf", "Qt 6 Widgets"};
 
 }  // namespace zarvo
