@@ -151,13 +151,32 @@ void Assign(GameProgram& program, std::string_view name, std::string_view value)
     int64_t i = 0;
     double d = 0;
     bool b = false;
+    // CheckAssignment has already accepted the value, so each parse succeeds.
     switch (f.kind) {
-        case FieldKind::Flag: ParseFlag(value, b), *static_cast<bool*>(target) = b; break;
-        case FieldKind::Timer: ParseFlag(value, b), static_cast<Timer*>(target)->SetEnabled(b); break;
-        case FieldKind::Int16: ParseInteger(value, INT16_MIN, INT16_MAX, i), *static_cast<int16_t*>(target) = static_cast<int16_t>(i); break;
-        case FieldKind::Int32: ParseInteger(value, INT32_MIN, INT32_MAX, i), *static_cast<int32_t*>(target) = static_cast<int32_t>(i); break;
-        case FieldKind::Real: ParseReal(value, d), *static_cast<double*>(target) = d; break;
-        case FieldKind::Single: ParseReal(value, d), *static_cast<float*>(target) = static_cast<float>(d); break;
+        case FieldKind::Flag:
+            ParseFlag(value, b);
+            *static_cast<bool*>(target) = b;
+            break;
+        case FieldKind::Timer:
+            ParseFlag(value, b);
+            static_cast<Timer*>(target)->SetEnabled(b);
+            break;
+        case FieldKind::Int16:
+            ParseInteger(value, INT16_MIN, INT16_MAX, i);
+            *static_cast<int16_t*>(target) = static_cast<int16_t>(i);
+            break;
+        case FieldKind::Int32:
+            ParseInteger(value, INT32_MIN, INT32_MAX, i);
+            *static_cast<int32_t*>(target) = static_cast<int32_t>(i);
+            break;
+        case FieldKind::Real:
+            ParseReal(value, d);
+            *static_cast<double*>(target) = d;
+            break;
+        case FieldKind::Single:
+            ParseReal(value, d);
+            *static_cast<float*>(target) = static_cast<float>(d);
+            break;
     }
 }
 
