@@ -22,9 +22,9 @@ bool InitKeyboard(KeyboardDevice& device) {
     return true;
 }
 
-bool BallsTouch(const MatchState& match) {
-    const Player& p1 = match.Players[1];
-    const Player& p2 = match.Players[2];
+bool BallsTouch(const PlayerTable& players) {
+    const Player& p1 = players[1];
+    const Player& p2 = players[2];
     const double dx = p1.X - p2.X;
     const double dy = p1.Y - p2.Y;
     const int32_t squares = AddInt32(ToInt32(dx * dx), ToInt32(dy * dy));
@@ -90,7 +90,7 @@ void ReadKeyboard(MatchState& match, KeyboardDevice& device, KeyState& keys, Mat
 
     const MovementKeys k{down(Scan::Left), down(Scan::Right), down(Scan::Up), down(Scan::Down),
                          down(Scan::A),    down(Scan::D),     down(Scan::W),  down(Scan::S)};
-    if (BallsTouch(match)) ApplyInContact(match, k);
+    if (BallsTouch(match.Players)) ApplyInContact(match, k);
     else ApplyFree(match, k);
 
     for (int i = 1; i <= 2; ++i) {

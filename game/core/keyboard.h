@@ -62,7 +62,7 @@ bool InitKeyboard(KeyboardDevice& device);
 // The first step of every movement tick.
 void ReadKeyboard(MatchState& match, KeyboardDevice& device, KeyState& keys, MatchTimers& timers);
 
-// The rounded distance of the two centres is below the contact distance.
-bool BallsTouch(const MatchState& match);
+// The rounded distance of the two centres is below the contact distance (Overflow when it does not fit).
+bool BallsTouch(const PlayerTable& players);
 
 }  // namespace zarvo

@@ -8,12 +8,9 @@
 namespace zarvo {
 
 bool Bounce(PlayerTable& players, int32_t bouncing) {
+    if (!BallsTouch(players)) return false;
     Player& p1 = players[1];
     Player& p2 = players[2];
-    const double dx = p1.X - p2.X;
-    const double dy = p1.Y - p2.Y;
-    const int32_t squares = AddInt32(ToInt32(dx * dx), ToInt32(dy * dy));
-    if (std::sqrt(static_cast<double>(squares)) >= ContactDistance) return false;
 
     players[PlayerTable::Scratch] = p1;
     const Player& before = players[PlayerTable::Scratch];

@@ -13,21 +13,13 @@ Display& D(DrawContext& ctx) { return ctx.display; }
 void DrawResultLine(DrawContext& ctx) {
     const int32_t result = ctx.match.MatchResult;
     if (result < 1 || result > 3) return;
-    int32_t y = 0;
-    int32_t x = 0;
-    bool placed = false;
-    GuardedStep([&] {
-        y = ToInt32(ctx.match.dispY / 2.0 - 80 + 240);
-        x = AddInt16(ctx.screen.MenuX, result == 3 ? -100 : -90);
-        placed = true;
-    });
     const Colour colours[] = {Player1Colour, Player2Colour, EqualColour};
     const char* texts[] = {"Player 1 Won!", "Player 2 Won!", "Player 3 Won! :)"};
     GuardedStep([&] { D(ctx).SetForeColor(colours[result - 1]); });
     GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
     GuardedStep([&] {
-        if (!placed) RaiseOverflow();
-        D(ctx).DrawText(x, y, texts[result - 1]);
+        const int32_t x = AddInt16(ctx.screen.MenuX, result == 3 ? -100 : -90);
+        D(ctx).DrawText(x, ToInt32(ctx.match.dispY / 2.0 - 80 + 240), texts[result - 1]);
     });
 }
 
