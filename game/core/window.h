@@ -14,6 +14,7 @@ public:
     // The log box and the Exit button, shown and hidden together and at once.
     virtual void SetStartupControlsVisible(bool visible) = 0;
     virtual void HideSystemPointer() = 0;
+    virtual void ShowSystemPointer() = 0;
     // The window goes away; the program ends once the running handler returns.
     virtual void Unload() = 0;
 

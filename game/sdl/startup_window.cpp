@@ -91,6 +91,7 @@ void StartupWindow::SetStartupControlsVisible(bool visible) {
 }
 
 void StartupWindow::HideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }
+void StartupWindow::ShowSystemPointer() { SDL_ShowCursor(SDL_ENABLE); }
 
 void StartupWindow::Unload() {
     m_unloaded = true;

@@ -27,6 +27,7 @@ public:
     void ShowLog(const std::string& wholeText) override;
     void SetStartupControlsVisible(bool visible) override;
     void HideSystemPointer() override;
+    void ShowSystemPointer() override;
     void Unload() override;
     void BeginFrame() override;
     void Idle() override;

@@ -43,6 +43,7 @@ public:
     void ShowLog(const std::string&) override {}
     void SetStartupControlsVisible(bool visible) override { startupControlsVisible = visible; }
     void HideSystemPointer() override { systemPointerHidden = true; }
+    void ShowSystemPointer() override { systemPointerHidden = false; }
     void Unload() override { unloaded = true; }
     void BeginFrame() override;
     void Idle() override;

@@ -30,6 +30,7 @@ public:
     void ShowLog(const std::string& text) override { m_form.ShowLog(text); }
     void SetStartupControlsVisible(bool visible) override { m_form.SetStartupControlsVisible(visible); }
     void HideSystemPointer() override { m_form.HideSystemPointer(); }
+    void ShowSystemPointer() override { m_form.ShowSystemPointer(); }
     void Unload() override { m_form.Unload(); }
     void BeginFrame() override {
         m_form.BeginFrame();
