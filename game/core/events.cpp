@@ -6,15 +6,20 @@
 namespace zarvo {
 
 void Timer::SetEnabled(bool on) {
-    if (on && !m_enabled) m_startMs = m_clock.NowMs();
+    if (on && !m_enabled) m_nextDueMs = m_clock.NowMs() + m_intervalMs;
     m_enabled = on;
 }
 
 bool Timer::TakeDue() {
     if (!m_enabled) return false;
     const int64_t now = m_clock.NowMs();
-    if (now - m_startMs < m_intervalMs) return false;
-    m_startMs = now;
+    if (now < m_nextDueMs) return false;
+    // Skip every due time already passed: they give this one event, the next is the first still ahead.
+    if (m_intervalMs <= 0) {
+        m_nextDueMs = now;
+    } else {
+        m_nextDueMs += ((now - m_nextDueMs) / m_intervalMs + 1) * m_intervalMs;
+    }
     return true;
 }
 

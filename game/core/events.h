@@ -10,8 +10,8 @@
 
 namespace zarvo {
 
-// An interval that passes several times before events are processed gives one event; the next
-// interval counts from the moment that event ran.
+// Due at enable + k x interval (k = 1, 2, ...). Several due times passed before events are processed give
+// one event, and the beat stays on that grid, so the game's speed does not depend on the frame rate.
 class Timer {
 public:
     Timer(const Clock& clock, int32_t intervalMs) : m_clock(clock), m_intervalMs(intervalMs) {}
@@ -19,14 +19,14 @@ public:
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool on);
     int32_t IntervalMs() const { return m_intervalMs; }
-    // True once per passed interval; restarts the interval when it says so.
+    // True when at least one due time has passed since the last true.
     bool TakeDue();
 
 private:
     const Clock& m_clock;
     int32_t m_intervalMs;
     bool m_enabled = false;
-    int64_t m_startMs = 0;
+    int64_t m_nextDueMs = 0;
 };
 
 struct InputEvent {

@@ -241,5 +241,25 @@ TEST(MatchClock, TimeRunningOutWhileABallFliesScoresOnTheMenu) {
     EXPECT_TRUE(s[1].Flag("DropPending"));
 }
 
+// The timers keep their own beat: whatever the frame period, a second of play has the same ticks.
+TEST(MatchClock, TicksPerSecondDoNotDependOnTheFramePeriod) {
+    ProgramFolder folder;
+    for (const int period : {16, 13, 8, 7}) {
+        SCOPED_TRACE("period " + std::to_string(period));
+        // A long drop pause counts the movement ticks down, one a tick; the match clock counts seconds.
+        const auto frames = [&](int ms) { return "frames " + std::to_string((ms + period - 1) / period) + "\n"; };
+        const std::string script = "period " + std::to_string(period) +
+                                   "\nset GameState 4\nset DropPending true\nset TimeToDrop 100000\n"
+                                   "set tmrMove true\nset tmrTimeLimit true\n" +
+                                   frames(6000) + "state\n" + frames(24000) + "state\n";
+        const auto s = RunSim(folder, script).States();
+        ASSERT_EQ(s.size(), 2u);
+        EXPECT_EQ(100000 - s[0].Num("TimeToDrop"), 200) << "movement ticks in the first 6 s";
+        EXPECT_EQ(s[0].Num("ElapsedSeconds"), 6);
+        EXPECT_EQ(100000 - s[1].Num("TimeToDrop"), 1000) << "movement ticks in 30 s";
+        EXPECT_EQ(s[1].Num("ElapsedSeconds"), 30);
+    }
+}
+
 }  // namespace
 }  // namespace zarvo::test
