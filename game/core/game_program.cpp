@@ -88,17 +88,12 @@ void GameProgram::LoadSettings() {
     };
     match.dispX = number("Screen", "dispX");
     match.dispY = number("Screen", "dispY");
-    MatchSettings raw;
-    raw.Bouncing = number("Game", "Bouncing");
-    raw.TimeLimit = number("Game", "TimeLimit");
+    // Each value is stored as soon as it is read, so a read that fails keeps the ones before it.
+    match.Bouncing = BouncingAsUsed(number("Game", "Bouncing"));
+    match.TimeLimit = number("Game", "TimeLimit");
     match.ElapsedSeconds = 0;
-    raw.FragLimit = number("Game", "FragLimit");
-    raw.SpeedLimit = number("Game", "SpeedLimit");
-    const MatchSettings s = ApplyReplacements(raw);
-    match.Bouncing = s.Bouncing;
-    match.TimeLimit = s.TimeLimit;
-    match.FragLimit = s.FragLimit;
-    match.SpeedLimit = s.SpeedLimit;
+    match.FragLimit = FragLimitAsUsed(number("Game", "FragLimit"));
+    match.SpeedLimit = SpeedLimitAsUsed(number("Game", "SpeedLimit"));
 }
 
 void GameProgram::WaitForExit() {

@@ -183,10 +183,14 @@ bool PointerTest(const SettingValue& value) {
     return TrimBlanks(text) == "FALSE";
 }
 
+int32_t BouncingAsUsed(int32_t raw) { return raw > 1 ? 1 : raw; }
+int32_t FragLimitAsUsed(int32_t raw) { return raw == 0 ? -1 : raw; }
+int32_t SpeedLimitAsUsed(int32_t raw) { return raw < 1 ? 100 : raw; }
+
 MatchSettings ApplyReplacements(MatchSettings s) {
-    if (s.Bouncing > 1) s.Bouncing = 1;
-    if (s.FragLimit == 0) s.FragLimit = -1;
-    if (s.SpeedLimit < 1) s.SpeedLimit = 100;
+    s.Bouncing = BouncingAsUsed(s.Bouncing);
+    s.FragLimit = FragLimitAsUsed(s.FragLimit);
+    s.SpeedLimit = SpeedLimitAsUsed(s.SpeedLimit);
     return s;
 }
 

@@ -44,5 +44,9 @@ struct MatchSettings {
 // The replacements made when the settings are loaded: Bouncing above 1 is 1, FragLimit 0 is no limit
 // (-1), SpeedLimit below 1 is 100.
 MatchSettings ApplyReplacements(MatchSettings raw);
+// The same replacements one setting at a time, for a loader that stores each value as it reads it.
+int32_t BouncingAsUsed(int32_t raw);
+int32_t FragLimitAsUsed(int32_t raw);
+int32_t SpeedLimitAsUsed(int32_t raw);
 
 }  // namespace zarvo
