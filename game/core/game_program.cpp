@@ -97,6 +97,8 @@ void GameProgram::LoadSettings() {
 }
 
 void GameProgram::WaitForExit() {
+    // Exit is the only way on from here: the player needs a pointer to reach it.
+    m_platform.window.ShowSystemPointer();
     for (;;) {
         m_platform.window.Idle();
         ProcessPendingEvents();
@@ -123,9 +125,15 @@ void GameProgram::OpenDisplay() {
         const std::string line = ErrorText(e) + " in function CreateDDS.";
         log.LogLine("");
         log.LogLine(line);
-        LogToFile(folder, TimeDateText(m_platform.clock.LocalNow()) + " - " + line);
+        // A Debug.txt that cannot be written is logged on the screen; the way out to Exit is still shown.
+        try {
+            LogToFile(folder, TimeDateText(m_platform.clock.LocalNow()) + " - " + line);
+        } catch (const GameError& fileError) {
+            log.LogLine(ErrorText(fileError));
+        }
         m_platform.display.CloseDisplay();
         m_platform.window.SetStartupControlsVisible(true);
+        m_platform.window.ShowSystemPointer();
     }
 }
 

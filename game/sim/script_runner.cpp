@@ -55,7 +55,8 @@ void Validate(const Command& c, bool beforeFirstFrame) {
         std::string why;
         Check(c, n == 2, "wants NAME VALUE");
         Check(c, CheckAssignment(c.args[0], c.args[1], why), why);
-    } else if (c.name == "press" || c.name == "state" || c.name == "log" || c.name == "draws") {
+    } else if (c.name == "press" || c.name == "state" || c.name == "log" || c.name == "draws" ||
+               c.name == "pointer") {
         Check(c, n == 0, "takes no argument");
     } else if (c.name == "nokeyboard") {
         Check(c, n == 0, "takes no argument");
@@ -163,6 +164,8 @@ void ScriptRunner::Execute(const Command& c) {
             m_out << JsonString(text.substr(from, end - from)) << "\n";
             from = end + 2;
         }
+    } else if (c.name == "pointer") {
+        m_out << (m_window.systemPointerHidden ? "{\"pointer\":false}" : "{\"pointer\":true}") << "\n";
     } else if (c.name == "draws") {
         for (const auto& op : m_display.LastFrame()) m_out << op << "\n";
     }

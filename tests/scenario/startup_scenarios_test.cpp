@@ -59,6 +59,24 @@ TEST(Startup, NumberOutOfRangeTakesTheErrorPath) {
     }
 }
 
+TEST(Startup, MatchSettingsReadBeforeAnErrorAreKept) {
+    // Read in this order, each stored at once with its replacement: 5 becomes 1, 0 becomes -1, 0 becomes 100.
+    const std::vector<std::pair<std::string, std::string>> read = {
+        {"Bouncing", "5"}, {"TimeLimit", "7"}, {"FragLimit", "0"}, {"SpeedLimit", "0"}};
+    const int used[] = {1, 7, -1, 100};
+    for (size_t failing = 0; failing < read.size(); ++failing) {
+        SCOPED_TRACE(read[failing].first + " overflows");
+        std::map<std::string, std::string> values(read.begin(), read.end());
+        values[read[failing].first] = "99999999999";
+        ProgramFolder folder(ConfigText(values));
+        const SimRun run = RunSim(folder, "frames 1\nlog\nstate\n");
+        ASSERT_EQ(run.Strings().back(), "Error 6: Overflow");
+        const JsonValue s = run.States().at(0);
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_EQ(s.Num(read[i].first), i < failing ? used[i] : 0) << read[i].first;
+    }
+}
+
 TEST(Startup, KeyboardFailureWaitsForExit) {
     ProgramFolder folder;
     const SimRun run = RunSim(folder, "nokeyboard\nframes 2\nlog\ndraws\n");
@@ -87,6 +105,41 @@ TEST(Startup, RefusedDisplayModeIsLoggedToScreenAndFile) {
     const auto count = std::distance(std::sregex_iterator(debug.begin(), debug.end(), record), std::sregex_iterator());
     EXPECT_EQ(count, 2) << debug;
     EXPECT_EQ(debug.size(), 2 * (18 + 3 + errorLine.size() + 2));
+}
+
+TEST(Startup, EveryPathThatWaitsForExitShowsThePointer) {
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> settings;
+        std::string before;
+        bool pointer;
+    } cases[] = {
+        {"display open, pointer hidden", {{"cursor", " false "}}, "", false},
+        {"display open, pointer kept", {{"cursor", "TRUE"}}, "", true},
+        {"keyboard failure", {{"cursor", "FALSE"}}, "nokeyboard\n", true},
+        {"settings error", {{"cursor", "FALSE"}, {"TimeLimit", "99999999999"}}, "", true},
+        {"refused display mode", {{"cursor", "FALSE"}, {"dispCols", "8"}}, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder(ConfigText(c.settings));
+        const SimRun run = RunSim(folder, c.before + "frames 2\npointer\n");
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_EQ(run.lines[0], c.pointer ? R"({"pointer":true})" : R"({"pointer":false})");
+    }
+}
+
+TEST(Startup, DebugFileThatCannotBeWrittenStillLeavesAWayOut) {
+    ProgramFolder folder(ConfigText({{"dispCols", "8"}, {"cursor", "FALSE"}}));
+    fs::create_directory(folder.Path() / "Debug.txt");  // a folder in its place: it cannot be opened for appending
+    const SimRun run = RunSim(folder, "frames 2\nlog\npointer\nkeydown 27\nframes 1\n");
+    EXPECT_EQ(run.Strings(), With(Opening, {"Working Fullscreen 800x600x8", "Initializing DirectInput...", "",
+                                            "Error 102: Unsupported colour depth 8 in function CreateDDS.",
+                                            "Error 75: Path/File access error (Is a directory)",
+                                            " Loading resources..."}));
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), R"({"pointer":true})");
+    EXPECT_NE(run.errors.find("the program ended"), std::string::npos);
 }
 
 TEST(Startup, DisplayValueThatIsNoNumberSkipsTheDisplaySilently) {
@@ -120,7 +173,7 @@ TEST(Script, BadLineStopsTheDriverWithItsNumber) {
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.errors.find("line 3"), std::string::npos) << run.errors;
     EXPECT_TRUE(run.lines.empty());
-    for (const std::string bad : {"frames x\n", "keys Space\n", "frames 1\nnokeyboard\n", "set MenuX 40000\n", "jump\n"})
+    for (const std::string bad : {"frames x\n", "keys Space\n", "pointer on\n", "frames 1\nnokeyboard\n", "set MenuX 40000\n", "jump\n"})
         EXPECT_NE(RunSim(folder, bad).status, 0) << bad;
 }
 
