@@ -85,9 +85,24 @@ void StartupWindow::ShowLog(const std::string& wholeText) {
 }
 
 void StartupWindow::SetStartupControlsVisible(bool visible) {
-    m_controlsVisible = visible;
-    if (!visible) m_exitPressed = false;
+    if (!visible) {
+        // The field comes next: a black frame first, so no empty grey form shows while the display opens.
+        PresentBlack();
+        m_controlsVisible = false;
+        m_exitPressed = false;
+        return;
+    }
+    m_controlsVisible = true;
     Redraw();
+}
+
+void StartupWindow::PresentBlack() {
+    if (m_unloaded || m_window.FieldShown()) return;
+    SDL_Renderer* r = m_window.Renderer();
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_RenderPresent(r);
 }
 
 void StartupWindow::HideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }

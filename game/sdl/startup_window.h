@@ -44,6 +44,7 @@ public:
 
 private:
     void Redraw();
+    void PresentBlack();
     void DrawLogBox(SDL_Renderer* r);
     void DrawExitButton(SDL_Renderer* r);
     void WaitForEvent();

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace zarvo::sdl {
 namespace {
 
@@ -164,6 +167,23 @@ TEST_F(EventsTest, TheLogShowsAndTheFormHidesItsControlsAtOnce) {
     form.SetStartupControlsVisible(true);
     EXPECT_EQ(form.ControlAt(LogBoxRect.x + LogBoxRect.w - 1, LogBoxRect.y), Control::LogBox);
     EXPECT_EQ(form.ControlAt(LogBoxRect.x + LogBoxRect.w, LogBoxRect.y), Control::None);
+}
+
+TEST_F(EventsTest, HidingTheControlsPresentsABlackFrameNotAnEmptyForm) {
+    form.ShowLog("Initializing DirectInput...\r\n");
+    const auto presentedPixels = [&] {
+        std::vector<uint32_t> argb(static_cast<size_t>(FormWidth) * FormHeight);
+        const SDL_Rect all{0, 0, FormWidth, FormHeight};
+        SDL_SetRenderTarget(window.Renderer(), nullptr);
+        EXPECT_EQ(SDL_RenderReadPixels(window.Renderer(), &all, SDL_PIXELFORMAT_ARGB8888, argb.data(), FormWidth * 4), 0)
+            << SDL_GetError();
+        size_t notBlack = 0;
+        for (const uint32_t p : argb) notBlack += (p & 0xFFFFFF) != 0;
+        return notBlack;
+    };
+    ASSERT_GT(presentedPixels(), 0u) << "the form shows before";
+    form.SetStartupControlsVisible(false);
+    EXPECT_EQ(presentedPixels(), 0u) << "pixels of the window that are not black after the controls are hidden";
 }
 
 }  // namespace
