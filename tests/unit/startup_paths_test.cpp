@@ -1,0 +1,122 @@
+// The order of what start-up asks of the window and the display on its failure paths.
+#include "core/errors.h"
+#include "core/game_program.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StopRun {};
+
+// Window and display that write down, in one list, the calls that matter here.
+struct Trace {
+    std::vector<std::string> calls;
+};
+
+class TracingWindow final : public Window {
+public:
+    explicit TracingWindow(Trace& trace) : m_trace(trace) {}
+    void ShowLog(const std::string&) override {}
+    void SetStartupControlsVisible(bool visible) override { m_trace.calls.push_back(visible ? "show controls" : "hide controls"); }
+    void HideSystemPointer() override { m_trace.calls.push_back("hide pointer"); }
+    void ShowSystemPointer() override { m_trace.calls.push_back("show pointer"); }
+    void Unload() override {}
+    void BeginFrame() override { throw StopRun{}; }
+    void Idle() override { throw StopRun{}; }
+
+private:
+    Trace& m_trace;
+};
+
+class RefusingDisplay final : public Display {
+public:
+    explicit RefusingDisplay(Trace& trace) : m_trace(trace) {}
+    void CreateDDS(int32_t, int32_t, int32_t) override {
+        m_trace.calls.push_back("CreateDDS");
+        throw GameError(102, "Unsupported colour depth 8");
+    }
+    void CloseDisplay() override { m_trace.calls.push_back("close display"); }
+    void ClearBackBuffer() override { Fail(); }
+    void LoadSurface(Sheet, const fs::path&, Colour) override { Fail(); }
+    void BltFast(int32_t, int32_t, Sheet, const Rect&) override { Fail(); }
+    void SetFont(FontSource) override { Fail(); }
+    void SetForeColor(Colour) override { Fail(); }
+    Colour GetForeColor() override { Fail(); }
+    void DrawText(int32_t, int32_t, std::string_view) override { Fail(); }
+    void Flip() override { Fail(); }
+
+private:
+    [[noreturn]] static void Fail() { throw GameError(91, "Display not open"); }
+    Trace& m_trace;
+};
+
+class StartupPaths : public ::testing::Test {
+protected:
+    fs::path folder = MakeFolder();
+    Trace trace;
+    VirtualClock clock;
+    QueuedEvents events;
+    TracingWindow window{trace};
+    RefusingDisplay display{trace};
+    HeldKeys keyboard;
+
+    static fs::path MakeFolder() {
+        std::string pattern = (fs::temp_directory_path() / "zarvo-startup-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+        return pattern;
+    }
+
+    void SetUp() override {
+        fs::create_directories(folder / "kestrum");
+        std::ofstream(folder / "kestrum" / "config.cfg", std::ios::binary)
+            << "[Screen]\r\ndispX = 800\r\ndispY = 600\r\ndispCols = 8\r\n"
+               "[Game]\r\nBouncing = 1\r\nTimeLimit = 0\r\nFragLimit = 0\r\nSpeedLimit = 100\r\n"
+               "[Main]\r\ncursor = FALSE\r\n";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+};
+
+// Whether Debug.txt takes the record or not, the path runs to its end and leaves the pointer on Exit.
+TEST_F(StartupPaths, DisplayFailureClosesTheDisplayThenShowsTheControlsAndThePointer) {
+    for (const bool debugWritable : {true, false}) {
+        SCOPED_TRACE(debugWritable ? "Debug.txt written" : "Debug.txt cannot be written");
+        trace.calls.clear();
+        fs::remove_all(folder / "Debug.txt");
+        if (!debugWritable) fs::create_directory(folder / "Debug.txt");
+        Platform platform{clock, events, window, display, keyboard, folder, '.'};
+        GameProgram program(platform);
+        EXPECT_THROW(program.Activate(), StopRun);
+        EXPECT_EQ(trace.calls, (std::vector<std::string>{"hide pointer", "hide controls", "CreateDDS", "close display",
+                                                         "show controls", "show pointer"}));
+        const std::string log = program.log.Text();
+        const std::string errorLine = "Error 102: Unsupported colour depth 8 in function CreateDDS.\r\n";
+        const auto at = log.find("\r\n" + errorLine);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string after = log.substr(at + 2 + errorLine.size());
+        if (debugWritable)
+            EXPECT_EQ(after, " Loading resources...\r\n");
+        else
+            EXPECT_EQ(after, "Error 75: Path/File access error (Is a directory)\r\n Loading resources...\r\n");
+    }
+}
+
+TEST_F(StartupPaths, KeyboardFailureShowsThePointerItHid) {
+    keyboard.createSucceeds = false;
+    Platform platform{clock, events, window, display, keyboard, folder, '.'};
+    GameProgram program(platform);
+    EXPECT_THROW(program.Activate(), StopRun);
+    EXPECT_EQ(trace.calls, (std::vector<std::string>{"hide pointer", "show pointer"}));
+}
+
+}  // namespace
+}  // namespace zarvo
