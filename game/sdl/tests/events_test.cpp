@@ -175,8 +175,9 @@ TEST_F(EventsTest, HidingTheControlsPresentsABlackFrameNotAnEmptyForm) {
         std::vector<uint32_t> argb(static_cast<size_t>(FormWidth) * FormHeight);
         const SDL_Rect all{0, 0, FormWidth, FormHeight};
         SDL_SetRenderTarget(window.Renderer(), nullptr);
-        EXPECT_EQ(SDL_RenderReadPixels(window.Renderer(), &all, SDL_PIXELFORMAT_ARGB8888, argb.data(), FormWidth * 4), 0)
-            << SDL_GetError();
+        const int read =
+            SDL_RenderReadPixels(window.Renderer(), &all, SDL_PIXELFORMAT_ARGB8888, argb.data(), FormWidth * 4);
+        EXPECT_EQ(read, 0) << SDL_GetError();
         size_t notBlack = 0;
         for (const uint32_t p : argb) notBlack += (p & 0xFFFFFF) != 0;
         return notBlack;
