@@ -173,7 +173,8 @@ TEST(Script, BadLineStopsTheDriverWithItsNumber) {
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.errors.find("line 3"), std::string::npos) << run.errors;
     EXPECT_TRUE(run.lines.empty());
-    for (const std::string bad : {"frames x\n", "keys Space\n", "pointer on\n", "frames 1\nnokeyboard\n", "set MenuX 40000\n", "jump\n"})
+    for (const std::string bad :
+         {"frames x\n", "keys Space\n", "pointer on\n", "frames 1\nnokeyboard\n", "set MenuX 40000\n", "jump\n"})
         EXPECT_NE(RunSim(folder, bad).status, 0) << bad;
 }
 

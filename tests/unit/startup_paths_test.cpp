@@ -27,7 +27,9 @@ class TracingWindow final : public Window {
 public:
     explicit TracingWindow(Trace& trace) : m_trace(trace) {}
     void ShowLog(const std::string&) override {}
-    void SetStartupControlsVisible(bool visible) override { m_trace.calls.push_back(visible ? "show controls" : "hide controls"); }
+    void SetStartupControlsVisible(bool visible) override {
+        m_trace.calls.push_back(visible ? "show controls" : "hide controls");
+    }
     void HideSystemPointer() override { m_trace.calls.push_back("hide pointer"); }
     void ShowSystemPointer() override { m_trace.calls.push_back("show pointer"); }
     void Unload() override {}
