@@ -171,7 +171,7 @@ TEST_F(EventsTest, TheLogShowsAndTheFormHidesItsControlsAtOnce) {
 
 TEST_F(EventsTest, HidingTheControlsPresentsABlackFrameNotAnEmptyForm) {
     form.ShowLog("Initializing DirectInput...\r\n");
-    const auto presentedPixels = [&] {
+    const auto notBlackPixels = [&] {
         std::vector<uint32_t> argb(static_cast<size_t>(FormWidth) * FormHeight);
         const SDL_Rect all{0, 0, FormWidth, FormHeight};
         SDL_SetRenderTarget(window.Renderer(), nullptr);
@@ -182,9 +182,9 @@ TEST_F(EventsTest, HidingTheControlsPresentsABlackFrameNotAnEmptyForm) {
         for (const uint32_t p : argb) notBlack += (p & 0xFFFFFF) != 0;
         return notBlack;
     };
-    ASSERT_GT(presentedPixels(), 0u) << "the form shows before";
+    ASSERT_GT(notBlackPixels(), 0u) << "the form shows before";
     form.SetStartupControlsVisible(false);
-    EXPECT_EQ(presentedPixels(), 0u) << "pixels of the window that are not black after the controls are hidden";
+    EXPECT_EQ(notBlackPixels(), 0u) << "pixels of the window that are not black after the controls are hidden";
 }
 
 }  // namespace
