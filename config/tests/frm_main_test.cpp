@@ -67,7 +67,7 @@ class FrmMainTest : public QObject {
   void cleanup();
 
   void loadsDefaultsAndWarnsWithoutFile();
-  void loadsOnFirstActivationOnly();
+  void loadsOnFirstShowingOnly();
   void loadsWhenShownWithoutFocus();
   void untouchedTextsKeepTheirBytes();
   void failedSaveIsShown_data();
@@ -167,7 +167,7 @@ void FrmMainTest::loadsDefaultsAndWarnsWithoutFile() {
   QCOMPARE(warnings_.size(), 1);
 }
 
-void FrmMainTest::loadsOnFirstActivationOnly() {
+void FrmMainTest::loadsOnFirstShowingOnly() {
   Store("[Game]\r\nBouncing = .3\r\nTimeLimit = 5\r\n[Screen]\r\ndispX = 640\r\n");
   Create();
   QCOMPARE(Box("txtTime")->text(), QString());  // nothing is read before the dialog is shown
@@ -185,6 +185,9 @@ void FrmMainTest::loadsOnFirstActivationOnly() {
   QVERIFY(QTest::qWaitForWindowActive(&other));
   form_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  form_->hide();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
   QCOMPARE(Slider()->value(), 3);
   QCOMPARE(Box("txtTime")->text(), QStringLiteral("5"));
   QVERIFY(warnings_.isEmpty());
@@ -229,6 +232,7 @@ void FrmMainTest::failedSaveIsShown_data() {
   QTest::newRow("read-only file") << QStringLiteral("read-only") << EACCES;
   QTest::newRow("no data folder") << QStringLiteral("no folder") << ENOENT;
   QTest::newRow("folder in the file's place") << QStringLiteral("folder") << EISDIR;
+  QTest::newRow("FIFO in the file's place, which must not freeze loading") << QStringLiteral("fifo") << ENOTSUP;
 }
 
 void FrmMainTest::failedSaveIsShown() {
@@ -240,6 +244,8 @@ void FrmMainTest::failedSaveIsShown() {
     QVERIFY(QFile::setPermissions(FilePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
   } else if (setup == QStringLiteral("no folder")) {
     QVERIFY(QDir(folder_->path()).rmdir(QStringLiteral("kestrum")));
+  } else if (setup == QStringLiteral("fifo")) {
+    QCOMPARE(::mkfifo(QFile::encodeName(FilePath()).constData(), 0644), 0);
   } else {
     QVERIFY(QDir(folder_->path()).mkpath(QStringLiteral("kestrum/config.cfg")));
   }
