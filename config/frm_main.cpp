@@ -4,11 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <system_error>
-#include <vector>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include <QComboBox>
 #include <QEvent>

@@ -27,8 +27,11 @@ struct ProfileEntry {
 bool FitsOnOneLine(std::string_view text);
 
 // Stores every entry, in order, in one replace of the file, creating the file, a section or a key where
-// missing. On failure the file is left as it was and the reason is returned; EINVAL when an entry
-// does not fit on one line. Prefix of the temporary files it makes beside the file: TempPrefix(file).
+// missing. On failure the file is left as it was and the reason is returned (EINVAL when an entry does
+// not fit on one line). A symbolic link is written through to its target; owner, group and mode stay.
+// A file with other hard links, an owner or group a new file could not get, or a folder that takes no
+// new file is written in place instead. A file without any write bit is refused even for root.
+// Temporary files start with TempPrefix(file); those older than a minute are removed at each save.
 std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const std::filesystem::path& file);
 
 // Stores value as the key's value in section. Returns nonzero on success.

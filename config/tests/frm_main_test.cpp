@@ -73,6 +73,7 @@ class FrmMainTest : public QObject {
   void failedSaveIsShown_data();
   void failedSaveIsShown();
   void refusedValueLeavesTheOthersSaved();
+  void writeKeyStoresOneKey();
   void labelsAreBoldAndControlsTakeTheDialogFont();
   void sliderFollowsBouncing_data();
   void sliderFollowsBouncing();
@@ -274,6 +275,18 @@ void FrmMainTest::refusedValueLeavesTheOthersSaved() {
                                  "[Screen]\r\ndispX = 800\r\ndispY = 600\r\n"));
   QCOMPARE(warnings_, QStringList{kFailedTitle + QLatin1Char('|') + QStringLiteral("Не удалось сохранить ") +
                                   FilePath() + QStringLiteral(": недопустимое значение")});
+}
+
+void FrmMainTest::writeKeyStoresOneKey() {
+  Store("[Game]\r\nTimeLimit = 3\r\n");
+  Create();
+  QVERIFY(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), QString(), FilePath()) != 0);
+  QVERIFY(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("FragLimit"), QStringLiteral("много"), FilePath()) != 0);
+  QCOMPARE(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("SpeedLimit"), QStringLiteral("1\r\n[Main]"), FilePath()), 0);
+  QCOMPARE(Content(), "[Game]\r\nTimeLimit =  \r\nFragLimit = " + System(QStringLiteral("много")) + "\r\n");
+  QCOMPARE(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), QStringLiteral("1"),
+                           folder_->path() + QStringLiteral("/missing/config.cfg")),
+           0);
 }
 
 // Bold labels are emboldened regular Tahoma outlines (Wine's bold face has regular ones), visibly bolder;
