@@ -3,27 +3,21 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QStringList>
 
 namespace zarvo::config {
 namespace {
 
-// fonts-wine keeps its faces outside fontconfig's folders, so they are loaded by path.
-constexpr const char* kWineFontFolder = "/usr/share/wine/fonts/";
-constexpr const char* kTahomaFiles[] = {"tahoma.ttf", "tahomabd.ttf"};
+// fonts-wine keeps its faces outside fontconfig's folders, so the face is loaded by path. Only the
+// regular face: Wine's tahomabd.ttf has regular-weight outlines (only its bitmap strikes are bold),
+// whereas with no bold face of its own the regular outlines are emboldened, as the game does.
+constexpr const char* kTahomaFile = "/usr/share/wine/fonts/tahoma.ttf";
 const QString kTahoma = QStringLiteral("Tahoma");
 const QString kFallback = QStringLiteral("DejaVu Sans");
 
 QString FindTahoma() {
-  bool loaded = false;
-  for (const char* name : kTahomaFiles) {
-    const QString path = QString::fromLatin1(kWineFontFolder) + QString::fromLatin1(name);
-    if (!QFile::exists(path)) {
-      continue;
-    }
-    const int id = QFontDatabase::addApplicationFont(path);
-    loaded = loaded || (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma));
-  }
+  const QString path = QString::fromLatin1(kTahomaFile);
+  const int id = QFile::exists(path) ? QFontDatabase::addApplicationFont(path) : -1;
+  const bool loaded = id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma);
   return loaded || QFontDatabase::hasFamily(kTahoma) ? kTahoma : kFallback;
 }
 

@@ -1,11 +1,14 @@
 // The settings dialog: shows the game's settings from the settings file and saves them back.
 #include "frm_main.h"
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include <QComboBox>
 #include <QEvent>
@@ -15,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 
 #include "app_icon.h"
 #include "dialog_font.h"
@@ -34,6 +38,18 @@ std::filesystem::path ToPath(const QString& file) {
 }
 
 std::string ToSystem(const QString& text) { return ToSystemCharset(text.toStdString()); }
+
+QString FromSystem(std::string_view text) { return QString::fromStdString(FromSystemCharset(text)); }
+
+// The profile writer stores an empty value as a single blank.
+std::string ValueForWriter(std::string value) { return value.empty() ? std::string(" ") : value; }
+
+// The system's own message, in the user's language and character set.
+QString Reason(const std::error_code& failure) { return FromSystem(std::strerror(failure.value())); }
+
+const QString kGame = QStringLiteral("Game");
+const QString kScreen = QStringLiteral("Screen");
+constexpr std::array<const char*, 3> kTextKeys{"TimeLimit", "FragLimit", "SpeedLimit"};
 
 QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -55,6 +71,7 @@ FrmMain::FrmMain(QString programFolder, Warning warn, QWidget* parent)
   setWindowTitle(QStringLiteral("Настройки"));
   setWindowIcon(AppIcon());
   setFixedSize(kClientWidth, kClientHeight);
+  setFont(CaptionFont(false));  // every control without a font of its own takes this one
   BuildControls();
   SetFocusOrder();
   cmdSave->setFocus();
@@ -75,7 +92,6 @@ QLabel* FrmMain::AddLabel(int index, const QString& text, const QRect& geometry)
 QLineEdit* FrmMain::AddTextBox(const char* name, const QRect& geometry) {
   auto* box = new QLineEdit(this);
   box->setObjectName(QString::fromLatin1(name));
-  box->setFont(CaptionFont(false));
   box->setMaxLength(std::numeric_limits<int>::max());
   box->setGeometry(geometry);
   return box;
@@ -117,7 +133,6 @@ void FrmMain::BuildControls() {
 
   cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
   cmdSave->setObjectName(QStringLiteral("cmdSave"));
-  cmdSave->setFont(CaptionFont(false));
   cmdSave->setFocusPolicy(Qt::StrongFocus);
   cmdSave->setAutoDefault(true);  // Enter presses the focused button, as Space does
   cmdSave->setGeometry(0, 216, kClientWidth, 25);
@@ -131,64 +146,89 @@ void FrmMain::SetFocusOrder() {
   setTabOrder(txtSpeed, cmbResol);
 }
 
-void FrmMain::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !loaded_) {
+// Loading waits for the window to be shown, not to be active: a window that never gets the focus
+// (no window manager, or one that stops focus stealing) must still show the file's values.
+void FrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!loaded_) {
     LoadSettings();
   }
 }
 
 QString FrmMain::SettingsFile() const { return programFolder_ + QStringLiteral("/kestrum/config.cfg"); }
 
-QString FrmMain::ReadKey(const QString& section, const QString& key, const QString& fallback) const {
+std::string FrmMain::ReadKey(const QString& section, const QString& key, const QString& fallback) const {
   std::array<char, kValueBufferSize> buffer{};
   const std::size_t count = ReadProfileString(ToSystem(section), ToSystem(key), ToSystem(fallback),
                                               std::span(buffer.data(), kValueBufferLimit), ToPath(SettingsFile()));
-  return QString::fromStdString(FromSystemCharset(std::string_view(buffer.data(), count)));
+  return std::string(buffer.data(), count);
 }
 
 void FrmMain::LoadSettings() {
-  loaded_ = true;  // before the warning, whose closing activates the dialog again
-  sldBounce->setValue(
-      SliderPosition(ReadKey(QStringLiteral("Game"), QStringLiteral("Bouncing"), QStringLiteral("0.8")).toStdString()));
-  txtTime->setText(ReadKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), QStringLiteral("0")));
-  txtFrags->setText(ReadKey(QStringLiteral("Game"), QStringLiteral("FragLimit"), QStringLiteral("0")));
-  txtSpeed->setText(ReadKey(QStringLiteral("Game"), QStringLiteral("SpeedLimit"), QStringLiteral("0")));
-  ShowResolution(ReadKey(QStringLiteral("Screen"), QStringLiteral("dispX"), QStringLiteral("0")));
+  loaded_ = true;
+  sldBounce->setValue(SliderPosition(ReadKey(kGame, QStringLiteral("Bouncing"), QStringLiteral("0.8"))));
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    LoadText(i, QString::fromLatin1(kTextKeys[i]));
+  }
+  ShowResolution(ReadKey(kScreen, QStringLiteral("dispX"), QStringLiteral("0")));
 }
 
-void FrmMain::ShowResolution(const QString& dispX) {
-  if (const std::optional<Resolution> resolution = ResolutionForWidth(dispX.toStdString())) {
+void FrmMain::LoadText(std::size_t index, const QString& key) {
+  LoadedText& loaded = loadedTexts_[index];
+  loaded.bytes = ReadKey(kGame, key, QStringLiteral("0"));
+  QLineEdit* box = *textBoxes_[index];
+  box->setText(FromSystem(loaded.bytes));
+  loaded.shown = box->text();
+}
+
+void FrmMain::ShowResolution(const std::string& dispX) {
+  if (const std::optional<Resolution> resolution = ResolutionForWidth(dispX)) {
     // Selecting the item, not only showing its text, lets a save keep the loaded resolution.
     cmbResol->setCurrentIndex(cmbResol->findText(Latin1(resolution->item)));
     return;
   }
-  warn_(this, QStringLiteral("Не беспокойтесь!"),
-        QStringLiteral("В config.cfg прописанно разрешение не предусмотренное видеокартой разработчика :)"));
+  // Once the dialog is on the screen, so the box does not stand there alone.
+  QTimer::singleShot(0, this, [this] {
+    warn_(this, QStringLiteral("Не беспокойтесь!"),
+          QStringLiteral("В config.cfg прописанно разрешение не предусмотренное видеокартой разработчика :)"));
+  });
 }
 
 int32_t FrmMain::WriteKey(const QString& SectionName, const QString& KeyName, QString KeyValue,
                           const QString& FileName) {
-  if (KeyValue.isEmpty()) {
-    KeyValue = QStringLiteral(" ");
-  }
-  return WriteProfileString(ToSystem(SectionName), ToSystem(KeyName), ToSystem(KeyValue), ToPath(FileName));
+  return WriteProfileString(ToSystem(SectionName), ToSystem(KeyName), ValueForWriter(ToSystem(KeyValue)),
+                            ToPath(FileName));
 }
 
+std::string FrmMain::StoredText(std::size_t index) const {
+  const LoadedText& loaded = loadedTexts_[index];
+  const QString text = (*textBoxes_[index])->text();
+  return ValueForWriter(text == loaded.shown ? loaded.bytes : ToSystem(text));
+}
+
+// One click is one replace of the file, so a crash never leaves half a save. A value that would break
+// its line is left out and the others are saved; either failure is told to the user once.
 void FrmMain::SaveSettings() {
   if (!loaded_) {
-    LoadSettings();  // a click that beats the first activation must not write the empty controls
+    LoadSettings();  // a click that beats the first showing must not write the empty controls
   }
-  const QString file = SettingsFile();
-  WriteKey(QStringLiteral("Game"), QStringLiteral("Bouncing"), QString::fromStdString(BouncingText(sldBounce->value())),
-           file);
-  WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), txtTime->text(), file);
-  WriteKey(QStringLiteral("Game"), QStringLiteral("FragLimit"), txtFrags->text(), file);
-  WriteKey(QStringLiteral("Game"), QStringLiteral("SpeedLimit"), txtSpeed->text(), file);
+  std::vector<ProfileEntry> entries{{"Game", "Bouncing", BouncingText(sldBounce->value())}};
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    entries.push_back({"Game", kTextKeys[i], StoredText(i)});
+  }
   if (const std::optional<Resolution> resolution = SelectedResolution()) {
-    WriteKey(QStringLiteral("Screen"), QStringLiteral("dispX"), Latin1(resolution->width), file);
-    WriteKey(QStringLiteral("Screen"), QStringLiteral("dispY"), Latin1(resolution->height), file);
+    entries.push_back({"Screen", "dispX", std::string(resolution->width)});
+    entries.push_back({"Screen", "dispY", std::string(resolution->height)});
   }
+  const bool refused = std::erase_if(entries, [](const ProfileEntry& entry) { return !FitsOnOneLine(entry.value); }) > 0;
+  const QString file = SettingsFile();
+  const std::error_code failure = WriteProfileStrings(entries, ToPath(file));
+  if (!failure && !refused) {
+    return;
+  }
+  warn_(this, QStringLiteral("Не сохранено"),
+        QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
+            (failure ? Reason(failure) : QStringLiteral("недопустимое значение")));
 }
 
 std::optional<Resolution> FrmMain::SelectedResolution() const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <QString>
 #include <QWidget>
@@ -30,11 +31,11 @@ class FrmMain : public QWidget {
 
   explicit FrmMain(QString programFolder, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
 
-  // Stores one key; an empty value is stored as a single blank. Nonzero on success.
+  // Stores one key in one update of the file; an empty value is stored as a single blank. Nonzero on success.
   int32_t WriteKey(const QString& SectionName, const QString& KeyName, QString KeyValue, const QString& FileName);
 
  protected:
-  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
@@ -43,16 +44,26 @@ class FrmMain : public QWidget {
   void SetFocusOrder();
 
   QString SettingsFile() const;
-  QString ReadKey(const QString& section, const QString& key, const QString& fallback) const;
+  std::string ReadKey(const QString& section, const QString& key, const QString& fallback) const;
   void LoadSettings();
-  void ShowResolution(const QString& dispX);
+  void LoadText(std::size_t index, const QString& key);
+  void ShowResolution(const std::string& dispX);
+  std::string StoredText(std::size_t index) const;
   void SaveSettings();
   std::optional<Resolution> SelectedResolution() const;
   void OnResolutionEdited(const QString& text);
 
+  // What a text box showed after loading and the file's bytes behind it: a text the user left alone is
+  // written back byte for byte, even where the system's character set could not show it.
+  struct LoadedText {
+    QString shown;
+    std::string bytes;
+  };
+
   QString programFolder_;
   Warning warn_;
   bool loaded_ = false;
+  std::array<LoadedText, 3> loadedTexts_{};
 
   std::array<QLabel*, 6> lbls{};
   QComboBox* cmbResol = nullptr;
@@ -60,6 +71,7 @@ class FrmMain : public QWidget {
   QLineEdit* txtTime = nullptr;
   QLineEdit* txtFrags = nullptr;
   QLineEdit* txtSpeed = nullptr;
+  std::array<QLineEdit**, 3> textBoxes_{&txtTime, &txtFrags, &txtSpeed};
   QPushButton* cmdSave = nullptr;
 };
 

@@ -1,11 +1,18 @@
 // Entry point of the settings tool: one dialog over the settings file beside the program.
+#include <cstdio>
+
 #include <QApplication>
 #include <QScreen>
 
 #include "app_icon.h"
+#include "display_check.h"
 #include "frm_main.h"
 
 int main(int argc, char* argv[]) {
+  if (const std::optional<std::string> reason = zarvo::config::MissingDisplay()) {
+    std::fprintf(stderr, "config: no display: %s\n", reason->c_str());
+    return 1;
+  }
   QApplication app(argc, argv);
   QApplication::setWindowIcon(zarvo::config::AppIcon());
 

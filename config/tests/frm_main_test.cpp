@@ -1,8 +1,16 @@
 // Tests of the settings dialog on the offscreen platform: loading, the warning, saving and the focus order.
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -12,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "dialog_font.h"
 #include "frm_main.h"
 #include "system_charset.h"
 
@@ -22,7 +31,31 @@ const QString kWarningTitle = QStringLiteral("Не беспокойтесь!");
 const QString kWarningText =
     QStringLiteral("В config.cfg прописанно разрешение не предусмотренное видеокартой разработчика :)");
 
+const QString kFailedTitle = QStringLiteral("Не сохранено");
+
 QByteArray System(const QString& text) { return QByteArray::fromStdString(ToSystemCharset(text.toStdString())); }
+
+QString SystemMessage(int error) { return QString::fromStdString(FromSystemCharset(std::strerror(error))); }
+
+// Ink across the widest row of a glyph drawn black on white: the width of its stem in pixels.
+double StemWidth(const QFont& font, QChar glyph) {
+  QImage image(48, 48, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(12, 36, QString(glyph));
+  painter.end();
+  double widest = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    double ink = 0;
+    for (int x = 0; x < image.width(); ++x) {
+      ink += (255 - qGray(image.pixel(x, y))) / 255.0;
+    }
+    widest = std::max(widest, ink);
+  }
+  return widest;
+}
 
 }  // namespace
 
@@ -34,7 +67,14 @@ class FrmMainTest : public QObject {
   void cleanup();
 
   void loadsDefaultsAndWarnsWithoutFile();
-  void loadsOnFirstActivationOnly();
+  void loadsOnFirstShowingOnly();
+  void loadsWhenShownWithoutFocus();
+  void untouchedTextsKeepTheirBytes();
+  void failedSaveIsShown_data();
+  void failedSaveIsShown();
+  void refusedValueLeavesTheOthersSaved();
+  void writeKeyStoresOneKey();
+  void labelsAreBoldAndControlsTakeTheDialogFont();
   void sliderFollowsBouncing_data();
   void sliderFollowsBouncing();
   void textBoxesShowValuesAsRead();
@@ -128,7 +168,7 @@ void FrmMainTest::loadsDefaultsAndWarnsWithoutFile() {
   QCOMPARE(warnings_.size(), 1);
 }
 
-void FrmMainTest::loadsOnFirstActivationOnly() {
+void FrmMainTest::loadsOnFirstShowingOnly() {
   Store("[Game]\r\nBouncing = .3\r\nTimeLimit = 5\r\n[Screen]\r\ndispX = 640\r\n");
   Create();
   QCOMPARE(Box("txtTime")->text(), QString());  // nothing is read before the dialog is shown
@@ -146,9 +186,132 @@ void FrmMainTest::loadsOnFirstActivationOnly() {
   QVERIFY(QTest::qWaitForWindowActive(&other));
   form_->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  form_->hide();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
   QCOMPARE(Slider()->value(), 3);
   QCOMPARE(Box("txtTime")->text(), QStringLiteral("5"));
   QVERIFY(warnings_.isEmpty());
+}
+
+// Without a window manager, or with one that stops focus stealing, the dialog is shown but never active.
+// The platform here activates every shown window, though only later: right after showing, the dialog is
+// visible and not active, and must already show the file's values.
+void FrmMainTest::loadsWhenShownWithoutFocus() {
+  Create();
+  form_->setAttribute(Qt::WA_ShowWithoutActivating);
+  form_->show();
+  QVERIFY(form_->isVisible());
+  QVERIFY(!form_->isActiveWindow());
+  QCOMPARE(Slider()->value(), 8);
+  QCOMPARE(Box("txtTime")->text(), QStringLiteral("0"));
+  QCOMPARE(Box("txtSpeed")->text(), QStringLiteral("0"));
+  QTRY_COMPARE(warnings_, QStringList{kWarningTitle + QLatin1Char('|') + kWarningText});
+
+  Box("txtTime")->setText(QStringLiteral("42"));
+  Find<QPushButton>("cmdSave")->click();
+  QCOMPARE(Content(), QByteArray("[Game]\r\nBouncing = .8\r\nTimeLimit = 42\r\nFragLimit = 0\r\nSpeedLimit = 0\r\n"));
+  QCOMPARE(Box("txtTime")->text(), QStringLiteral("42"));
+  QCOMPARE(warnings_.size(), 1);
+}
+
+// cp1251 bytes under a UTF-8 locale cannot be shown; a save that did not touch them writes them back as they were.
+void FrmMainTest::untouchedTextsKeepTheirBytes() {
+  const QByteArray cp1251 = "\xE1\xFB\xF1\xF2\xF0\xEE";
+  Store("[Game]\r\nTimeLimit = " + cp1251 + "\r\nFragLimit = " + cp1251 + "\r\nSpeedLimit = 3\r\n[Screen]\r\ndispX = 800\r\n");
+  QVERIFY(Open());
+  Box("txtFrags")->setText(QStringLiteral("быстро"));
+  Save();
+  QCOMPARE(Content(), "[Game]\r\nTimeLimit = " + cp1251 + "\r\nFragLimit = " + System(QStringLiteral("быстро")) +
+                          "\r\nSpeedLimit = 3\r\nBouncing = .8\r\n[Screen]\r\ndispX = 800\r\ndispY = 600\r\n");
+  QVERIFY(warnings_.isEmpty());
+}
+
+void FrmMainTest::failedSaveIsShown_data() {
+  QTest::addColumn<QString>("setup");
+  QTest::addColumn<int>("error");
+  QTest::newRow("read-only file") << QStringLiteral("read-only") << EACCES;
+  QTest::newRow("no data folder") << QStringLiteral("no folder") << ENOENT;
+  QTest::newRow("folder in the file's place") << QStringLiteral("folder") << EISDIR;
+  QTest::newRow("FIFO in the file's place, which must not freeze loading") << QStringLiteral("fifo") << ENOTSUP;
+}
+
+void FrmMainTest::failedSaveIsShown() {
+  QFETCH(QString, setup);
+  QFETCH(int, error);
+  const QByteArray shipped = "[Game]\r\nTimeLimit = 3\r\n[Screen]\r\ndispX = 800\r\n";
+  if (setup == QStringLiteral("read-only")) {
+    Store(shipped);
+    QVERIFY(QFile::setPermissions(FilePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+  } else if (setup == QStringLiteral("no folder")) {
+    QVERIFY(QDir(folder_->path()).rmdir(QStringLiteral("kestrum")));
+  } else if (setup == QStringLiteral("fifo")) {
+    QCOMPARE(::mkfifo(QFile::encodeName(FilePath()).constData(), 0644), 0);
+  } else {
+    QVERIFY(QDir(folder_->path()).mkpath(QStringLiteral("kestrum/config.cfg")));
+  }
+  QVERIFY(Open());
+  QTRY_COMPARE(warnings_.size(), setup == QStringLiteral("read-only") ? 0 : 1);
+  warnings_.clear();
+  Box("txtTime")->setText(QStringLiteral("9"));
+  Save();
+  QCOMPARE(warnings_, QStringList{kFailedTitle + QLatin1Char('|') + QStringLiteral("Не удалось сохранить ") +
+                                  FilePath() + QStringLiteral(": ") + SystemMessage(error)});
+  if (setup == QStringLiteral("read-only")) {
+    QCOMPARE(Content(), shipped);
+  }
+  QVERIFY(form_->isVisible());
+}
+
+// A pasted line break would inject lines: that value is refused, the others are saved, and the user is told.
+void FrmMainTest::refusedValueLeavesTheOthersSaved() {
+  Store("[Game]\r\nTimeLimit = 3\r\nFragLimit = 4\r\n[Screen]\r\ndispX = 800\r\n");
+  QVERIFY(Open());
+  Box("txtTime")->setText(QStringLiteral("5\n[Main]"));
+  QVERIFY(Box("txtTime")->text().contains(QLatin1Char('\n')));
+  Box("txtFrags")->setText(QStringLiteral("6"));
+  Save();
+  QCOMPARE(Content(), QByteArray("[Game]\r\nTimeLimit = 3\r\nFragLimit = 6\r\nBouncing = .8\r\nSpeedLimit = 0\r\n"
+                                 "[Screen]\r\ndispX = 800\r\ndispY = 600\r\n"));
+  QCOMPARE(warnings_, QStringList{kFailedTitle + QLatin1Char('|') + QStringLiteral("Не удалось сохранить ") +
+                                  FilePath() + QStringLiteral(": недопустимое значение")});
+}
+
+void FrmMainTest::writeKeyStoresOneKey() {
+  Store("[Game]\r\nTimeLimit = 3\r\n");
+  Create();
+  QVERIFY(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), QString(), FilePath()) != 0);
+  QVERIFY(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("FragLimit"), QStringLiteral("много"), FilePath()) != 0);
+  QCOMPARE(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("SpeedLimit"), QStringLiteral("1\r\n[Main]"), FilePath()), 0);
+  QCOMPARE(Content(), "[Game]\r\nTimeLimit =  \r\nFragLimit = " + System(QStringLiteral("много")) + "\r\n");
+  QCOMPARE(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), QStringLiteral("1"),
+                           folder_->path() + QStringLiteral("/missing/config.cfg")),
+           0);
+}
+
+// Bold labels are emboldened regular Tahoma outlines (Wine's bold face has regular ones), visibly bolder;
+// every control without its own font takes the dialog's Tahoma 8.25 pt regular.
+void FrmMainTest::labelsAreBoldAndControlsTakeTheDialogFont() {
+  Store("[Screen]\r\ndispX = 800\r\n");
+  QVERIFY(Open());
+  const QString family = QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")) ? QStringLiteral("Tahoma")
+                                                                                          : QStringLiteral("DejaVu Sans");
+  QCOMPARE(QFontInfo(form_->font()).family(), family);
+  QCOMPARE(form_->font().pointSizeF(), 8.25);
+  QVERIFY(!form_->font().bold());
+  for (QWidget* control : {static_cast<QWidget*>(Combo()), static_cast<QWidget*>(Box("txtTime")),
+                           static_cast<QWidget*>(Find<QPushButton>("cmdSave"))}) {
+    QCOMPARE(control->font(), form_->font());
+  }
+  const double regular = StemWidth(form_->font(), QLatin1Char('l'));
+  for (int i = 0; i < 6; ++i) {
+    QLabel* label = Find<QLabel>(qPrintable(QStringLiteral("lbls%1").arg(i)));
+    QVERIFY(label);
+    QCOMPARE(QFontInfo(label->font()).family(), family);
+    QCOMPARE(label->font().pointSizeF(), 8.25);
+    const double bold = StemWidth(label->font(), QLatin1Char('l'));
+    QVERIFY2(bold >= 1.25 * regular, qPrintable(QStringLiteral("stem %1 against %2").arg(bold).arg(regular)));
+  }
 }
 
 void FrmMainTest::sliderFollowsBouncing_data() {

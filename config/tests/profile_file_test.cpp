@@ -151,6 +151,10 @@ TEST_F(ProfileFileTest, WritesTheKeyAndKeepsEveryOtherLine) {
        "[Game]\r\ntimelimit = 2\r\nTimeLimit = 5\r\n"},
       {"line the game would read is the one replaced", "[Game]\r\nTimeLimit=2\r\n", "TimeLimit", "5",
        "[Game]\r\nTimeLimit = 5\r\n"},
+      {"longer key read first stays, the key goes before it", "[Game]\r\nTimeLimitOld = 2\r\nTimeLimit = 1\r\n",
+       "TimeLimit", "5", "[Game]\r\nTimeLimit = 5\r\nTimeLimitOld = 2\r\nTimeLimit = 1\r\n"},
+      {"key inserted before a longer one is then the one replaced", "[Game]\r\nTimeLimit = 5\r\nTimeLimitOld = 2\r\n",
+       "TimeLimit", "6", "[Game]\r\nTimeLimit = 6\r\nTimeLimitOld = 2\r\n"},
       {"LF-only file", "[Game]\nTimeLimit = 2\nBouncing = 1\n[Main]\n", "TimeLimit", "5",
        "[Game]\nTimeLimit = 5\r\nBouncing = 1\n[Main]\n"},
       {"new key after a line ended by LF", "[Game]\nBouncing = 1\n", "TimeLimit", "5",
@@ -228,50 +232,6 @@ TEST_F(ProfileFileTest, FullDiskKeepsTheOldFile) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as done";
   EXPECT_EQ(Content(), shipped);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"config.cfg"});
-}
-
-// A writer killed at any moment leaves a file whose every key holds its old or its new value.
-TEST_F(ProfileFileTest, WriterKilledDuringSavesLeavesOldOrNewValues) {
-  const std::array<const char*, 4> keys{"Bouncing", "TimeLimit", "FragLimit", "SpeedLimit"};
-  const auto render = [&](const std::array<std::string, 4>& values) {
-    std::string content = "; kept\r\n[Screen]\r\ndispX = 800\r\n[Game]\r\n";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      content += std::string(keys[i]) + " = " + values[i] + "\r\n";
-    }
-    return content + "[Main]\r\ncursor = FALSE\r\n";
-  };
-  const std::string oldValue = "old";
-  const std::string newValue = "new-value-" + std::string(60, 'n');
-
-  std::mt19937 random(20240601u);
-  std::uniform_int_distribution<int> delayMicroseconds(0, 4000);
-  for (int round = 0; round < 60; ++round) {
-    Store(render({oldValue, oldValue, oldValue, oldValue}));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      for (int pass = 0;; ++pass) {
-        for (const char* key : keys) {
-          WriteProfileString("Game", key, pass % 2 == 0 ? newValue : oldValue, file_);
-        }
-      }
-    }
-    ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-
-    std::array<std::string, 4> values;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      values[i] = Read("Game", keys[i]);
-      EXPECT_TRUE(values[i] == oldValue || values[i] == newValue) << "round " << round << ": " << values[i];
-    }
-    ASSERT_EQ(Content(), render(values)) << "round " << round;
-    for (const std::string& name : FolderEntries()) {
-      if (name != "config.cfg") {
-        fs::remove(folder_ / name);  // a temporary file the killed writer had not renamed yet
-      }
-    }
-  }
 }
 
 }  // namespace

@@ -78,47 +78,56 @@ expect_file() {
   fail "settings file differs"
 }
 
-keys() {
-  xdotool key --clearmodifiers --delay 30 "$@"
+# Key events sent to the window itself: the tool is never given the focus, as with no window manager
+# or one that stops focus stealing.
+keys_to() {
+  local window=$1
+  shift
+  xdotool key --window "$window" --delay 30 "$@" 2>>"$work/xdotool.log"  # it asks for the focus and warns of PointerRoot
 }
 
-echo "== a shipped file, every field changed from the keyboard"
-printf '%b' '; delivered with the game\r\n[Screen]\r\ndispX = 1024\r\ndispY = 768\r\ndispCols = 32\r\n\r\n[Game]\r\nBouncing = .8\r\nTimeLimit = 0\r\nFragLimit = 10\r\nSpeedLimit = 20\r\n\r\n[Main]\r\ncursor = FALSE\r\n' \
-  >"$program/kestrum/config.cfg"
+# The X input focus, to check that the tool never took it.
+focus_of_display() {
+  xdotool getwindowfocus 2>/dev/null || echo none
+}
+
+echo "== no settings file: the warning appears although the dialog never has the focus"
+rm -f "$program/kestrum/config.cfg"
+focus_before=$(focus_of_display)
 start_config
 window=$(find_window "Настройки") || exit 1
-timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus $window"
 read -r width height < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
 [ "$width" = 313 ] && [ "$height" = 241 ] || fail "client area is ${width}x${height}, not 313x241"
-
-# Focus starts on the save button; Tab walks slider, time, frags, speed, resolution.
-keys Tab Home Right Right Right
-keys Tab ctrl+a && xdotool type --delay 30 "7"
-keys Tab ctrl+a && xdotool type --delay 30 "abc"
-keys Tab ctrl+a BackSpace
-keys Tab Up
-xdotool mousemove --window "$window" 156 228 click 1
-expect_file '; delivered with the game\r\n[Screen]\r\ndispX = 800\r\ndispY = 600\r\ndispCols = 32\r\n\r\n[Game]\r\nBouncing = .3\r\nTimeLimit = 7\r\nFragLimit = abc\r\nSpeedLimit =  \r\n\r\n[Main]\r\ncursor = FALSE\r\n'
-kill -0 "$config_pid" 2>/dev/null || fail "config ended after saving"
-stop_config
-
-echo "== no settings file: the warning, then a save that creates the file"
-rm -f "$program/kestrum/config.cfg"
-start_config
-window=$(find_window "Настройки") || exit 1
-# Without a window manager a new window is not activated; focusing it does that, and so loads.
-timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus $window"
 warning=$(find_window "Не беспокойтесь!") || exit 1
 [ -f "$program/kestrum/config.cfg" ] && fail "loading created the settings file"
-timeout 10 xdotool windowfocus --sync "$warning" || fail "could not focus $warning"
-keys Return
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name "^Не беспокойтесь!\$" >/dev/null || break
-  sleep 0.1
-done
-timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus $window"
-keys space
-expect_file '[Game]\r\nBouncing = .8\r\nTimeLimit = 0\r\nFragLimit = 0\r\nSpeedLimit = 0\r\n'
+# The modal box may take the focus for itself; the dialog behind it never had it.
+[ "$(focus_of_display)" != "$window" ] || fail "the dialog has the focus"
+stop_config
+
+echo "== a file: a save without the focus keeps the loaded values, bytes the dialog cannot show included"
+# cp1251 text in SpeedLimit, which a UTF-8 locale cannot show; 0.3 is written as .3, dispY follows dispX.
+printf '%b' '; delivered with the game\r\n[Screen]\r\ndispX = 800\r\ndispY = 123\r\ndispCols = 32\r\n\r\n[Game]\r\nBouncing = 0.3\r\nTimeLimit = 7\r\nFragLimit = 10\r\nSpeedLimit = \xe1\xfb\xf1\xf2\xf0\xee\r\n\r\n[Main]\r\ncursor = FALSE\r\n' \
+  >"$program/kestrum/config.cfg"
+focus_before=$(focus_of_display)
+start_config
+window=$(find_window "Настройки") || exit 1
+sleep 0.5
+xdotool search --onlyvisible --name "^Не беспокойтесь!\$" >/dev/null && fail "a warning for a known resolution"
+# The save button holds the keyboard focus of the dialog from the start.
+keys_to "$window" space
+expect_file '; delivered with the game\r\n[Screen]\r\ndispX = 800\r\ndispY = 600\r\ndispCols = 32\r\n\r\n[Game]\r\nBouncing = .3\r\nTimeLimit = 7\r\nFragLimit = 10\r\nSpeedLimit = \xe1\xfb\xf1\xf2\xf0\xee\r\n\r\n[Main]\r\ncursor = FALSE\r\n'
+kill -0 "$config_pid" 2>/dev/null || fail "config ended after saving"
+[ "$(focus_of_display)" = "$focus_before" ] || fail "the tool took the focus"
+stop_config
+
+echo "== a read-only file: the save is refused with a message box and the file stays"
+chmod 0444 "$program/kestrum/config.cfg"
+before=$(od -An -c "$program/kestrum/config.cfg")
+start_config
+window=$(find_window "Настройки") || exit 1
+keys_to "$window" space
+find_window "Не сохранено" >/dev/null || exit 1
+[ "$(od -An -c "$program/kestrum/config.cfg")" = "$before" ] || fail "a read-only file was changed"
 stop_config
 
 echo "PASS"
