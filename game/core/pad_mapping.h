@@ -56,7 +56,8 @@ public:
     PadButtonResult Button(int32_t pad, PadButton button, bool down);
     void Axis(int32_t pad, PadAxis axis, int32_t value);
 
-    // Adds every key a pad holds to `keys` (a key already down stays down).
+    // Adds every key a pad holds to `keys` (a key already down stays down). Pads hold the keyboard step's own
+    // slots, so this comes after RemapKeys.
     void MergeInto(KeyState& keys) const;
 
     // The player a pad steers, 0 for none; the pad of a player, if any.

@@ -1,5 +1,6 @@
 // The key table's names are SDL's own: each one round-trips through SDL's scancode lookups, in any case.
 #include "common/key_names.h"
+#include "sdl_keyboard.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -45,6 +46,22 @@ TEST(KeyNamesOfSdl, LookupAgreesWithSdlOnOddTexts) {
             EXPECT_EQ(KeyByName(SDL_GetScancodeName(sdl)), nullptr) << "SDL knows it as " << SDL_GetScancodeName(sdl);
         }
     }
+}
+
+// The SDL keyboard's own table and this one give every key they share the same scan code.
+TEST(KeyNamesOfSdl, ScanCodesAgreeWithTheSdlKeyboard) {
+    int shared = 0;
+    for (int code = 1; code < SDL_NUM_SCANCODES; ++code) {
+        const int scan = sdl::ScanCodeFor(static_cast<SDL_Scancode>(code));
+        if (scan == 0) continue;
+        const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+        SCOPED_TRACE(name);
+        const KeyName* k = KeyByName(name);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->Scan, scan);
+        ++shared;
+    }
+    EXPECT_GE(shared, 90);
 }
 
 }  // namespace
