@@ -1,0 +1,37 @@
+// The keys each player steers with, and the remap from the keys as pressed to the keys the keyboard step reads.
+#pragma once
+
+#include "keyboard.h"
+
+#include <array>
+#include <string_view>
+
+namespace zarvo {
+
+// The eight bindings in the order of their settings: player 1 left, right, up, down, then player 2.
+inline constexpr int BindingCount = 8;
+
+inline constexpr std::array<std::string_view, BindingCount> BindingSettingNames = {
+    "Player1Left", "Player1Right", "Player1Up", "Player1Down",
+    "Player2Left", "Player2Right", "Player2Up", "Player2Down"};
+
+// Where the keyboard step looks for each binding's direction: the keys the game has always been steered with.
+inline constexpr std::array<int, BindingCount> DefaultBindingScans = {
+    Scan::Left, Scan::Right, Scan::Up, Scan::Down, Scan::A, Scan::D, Scan::W, Scan::S};
+
+// The index of a binding: player 1 or 2, direction 0 left, 1 right, 2 up, 3 down.
+enum class Direction { Left = 0, Right = 1, Up = 2, Down = 3 };
+constexpr int BindingIndex(int player, Direction d) { return (player - 1) * 4 + static_cast<int>(d); }
+
+struct KeyBindings {
+    // Scan codes of the game's numbering, by binding index.
+    std::array<int, BindingCount> Scan = DefaultBindingScans;
+
+    bool operator==(const KeyBindings&) const = default;
+};
+
+// Each direction's slot of the keyboard step takes the state of its bound key, so a default key that was
+// rebound no longer acts; every other entry passes through unchanged. Default bindings change nothing.
+KeyState RemapKeys(const KeyState& pressed, const KeyBindings& bindings);
+
+}  // namespace zarvo
