@@ -71,6 +71,8 @@ private:
     void RequireOpen() const;
     void TargetBackBuffer();
     const TextImage& TextImageFor(std::string_view text);
+    int32_t BiggestTextureSide() const;
+    void DecodeSheet(Sheet sheet, const std::filesystem::path& file, Colour colourKey);
     void PaceToRefresh();
     void ReleaseSprites();
 
