@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zarvo::sdl {
@@ -229,18 +230,22 @@ void SdlDisplay::Flip() {
 }
 
 // Where vsync is missing (a virtual X server, a driver that ignores it) the loop would otherwise spin,
-// and the credits would race with the frame rate.
+// and the credits would race with the frame rate. Flips keep to a grid of deadlines one refresh period
+// apart, so waits cut short by the sleep's granularity do not add up; a flip more than a period late starts
+// a new grid instead of sending out a burst of frames to catch up.
 void SdlDisplay::PaceToRefresh() {
+    using Clock = std::chrono::steady_clock;
     SDL_DisplayMode mode{};
     int hz = 60;
     if (SDL_GetWindowDisplayMode(m_window.Sdl(), &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
-    const auto period = std::chrono::microseconds(1000000 / hz);
-    const auto now = std::chrono::steady_clock::now();
-    if (m_lastFlip && now < *m_lastFlip + period) {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*m_lastFlip + period - now);
-        SDL_Delay(static_cast<Uint32>(wait.count()));
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1000000000 / hz));
+    const auto now = Clock::now();
+    if (!m_nextFlip || now > *m_nextFlip + period) {
+        m_nextFlip = now + period;
+        return;
     }
-    m_lastFlip = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(*m_nextFlip);
+    *m_nextFlip += period;
 }
 
 void SdlDisplay::ReleaseSprites() {
