@@ -53,7 +53,11 @@ GameRun RunGame(const std::filesystem::path& folder, const EnvChanges& env, cons
                 std::chrono::milliseconds limit) {
     const std::string program = (folder / "zarvo").string();
     const std::string errorFile = (folder / "stderr.txt").string();
-    std::vector<std::string> envStrings = ChildEnvironment(env);
+    // Under the sanitizers, SDL unloads the libraries of the drivers it tried before the leak check, so their
+    // allocations cannot even be named: the whole program runs without it, as in the smoke run.
+    EnvChanges changes = {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+    changes.insert(changes.end(), env.begin(), env.end());
+    std::vector<std::string> envStrings = ChildEnvironment(changes);
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
