@@ -15,7 +15,8 @@ std::vector<char> Bytes(const std::filesystem::path& file) {
 }
 
 void Write(const std::filesystem::path& file, const std::vector<char>& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Whether every menu button of the first frame was drawn, and how many blits there were.

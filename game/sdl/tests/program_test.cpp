@@ -17,8 +17,9 @@ const EnvChanges NoDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std
 TEST(WholeGame, WithoutADisplayItSaysSoAndEnds) {
     TempFolder temp;
     MakeGameFolder(temp.Path());
-    const EnvChanges cases[] = {NoDisplay,
-                                {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}};
+    const EnvChanges nothingThere = {
+        {"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+    const EnvChanges cases[] = {NoDisplay, nothingThere};
     for (const auto& env : cases) {
         // A login session has a runtime folder; without one the Wayland library adds a line of its own.
         EnvChanges session = env;

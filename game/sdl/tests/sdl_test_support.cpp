@@ -40,7 +40,8 @@ void WriteBmp(const std::filesystem::path& file, int width, int height, const st
     if (saved != 0) throw std::runtime_error(SDL_GetError());
 }
 
-void WriteCraftedBmp(const std::filesystem::path& file, int32_t width, int32_t height, uint16_t bits, size_t dataBytes) {
+void WriteCraftedBmp(const std::filesystem::path& file, int32_t width, int32_t height, uint16_t bits,
+                     size_t dataBytes) {
     std::vector<uint8_t> b(54 + dataBytes, 0x40);
     const auto put = [&](size_t at, uint32_t v, int n) {
         for (int i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
