@@ -45,32 +45,24 @@ std::filesystem::path FontconfigFile(const char* pattern, const char* family) {
     return file;
 }
 
-// Whether fontconfig matched a real bold face and not the regular one again.
-std::filesystem::path DistinctBold(const std::filesystem::path& regular, const std::filesystem::path& bold) {
-    return bold == regular ? std::filesystem::path{} : bold;
-}
-
-std::optional<FaceFiles> FromFontconfig(const char* family) {
+std::optional<FaceFiles> FromFontconfig(const char* family, const char* boldFamilyPattern) {
     const std::string regularPattern = std::string(family) + ":weight=regular";
-    const std::string boldPattern = std::string(family) + ":bold";
     FaceFiles face;
     face.regular = FontconfigFile(regularPattern.c_str(), family);
     if (face.regular.empty()) return std::nullopt;
-    face.bold = DistinctBold(face.regular, FontconfigFile(boldPattern.c_str(), family));
+    if (boldFamilyPattern) {
+        std::filesystem::path bold = FontconfigFile(boldFamilyPattern, family);
+        // fontconfig answers with the regular file when there is no bold one.
+        if (bold != face.regular) face.bold = std::move(bold);
+    }
     return face;
 }
 
-TTF_Font* Open(const std::filesystem::path& file, int points, bool emboldenRegular) {
+TTF_Font* Open(const std::filesystem::path& file, int points, bool embolden) {
     if (file.empty()) return nullptr;
     TTF_Font* font = TTF_OpenFontDPI(file.c_str(), points, 96, 96);
-    if (font && emboldenRegular) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (font && embolden) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     return font;
-}
-
-TTF_Font* OpenBold(const FaceFiles& face, int points) {
-    if (!face.bold.empty())
-        if (TTF_Font* font = Open(face.bold, points, false)) return font;
-    return Open(face.regular, points, true);
 }
 
 }  // namespace
@@ -79,22 +71,33 @@ std::optional<FaceFiles> TahomaInFolder(const std::filesystem::path& folder) {
     FaceFiles face;
     face.regular = FileNamed(folder, "tahoma.ttf");
     if (face.regular.empty()) return std::nullopt;
-    face.bold = FileNamed(folder, "tahomabd.ttf");
     return face;
 }
 
 std::optional<FaceFiles> FindGameFace() {
     if (auto wine = TahomaInFolder(WineFontFolder)) return wine;
     if (!FcInit()) return std::nullopt;
-    if (auto tahoma = FromFontconfig("Tahoma")) return tahoma;
-    return FromFontconfig("DejaVu Sans");
+    if (auto tahoma = FromFontconfig("Tahoma", nullptr)) return tahoma;
+    return DejaVuFace();
+}
+
+std::optional<FaceFiles> DejaVuFace() {
+    if (!FcInit()) return std::nullopt;
+    return FromFontconfig("DejaVu Sans", "DejaVu Sans:bold");
+}
+
+TTF_Font* OpenGameFont(const FaceFiles& face, int points, bool bold) {
+    if (!bold) return Open(face.regular, points, false);
+    if (!face.bold.empty())
+        if (TTF_Font* font = Open(face.bold, points, false)) return font;
+    return Open(face.regular, points, true);
 }
 
 FontSet::FontSet(const std::optional<FaceFiles>& face) {
     if (!face) return;
-    m_window = OpenBold(*face, 72);
-    m_label = OpenBold(*face, 36);
-    m_debug = Open(face->regular, 9, false);
+    m_window = OpenGameFont(*face, 72, true);
+    m_label = OpenGameFont(*face, 36, true);
+    m_debug = OpenGameFont(*face, 9, false);
 }
 
 FontSet::~FontSet() {

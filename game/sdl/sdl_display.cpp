@@ -3,10 +3,17 @@
 
 #include "core/display_mode.h"
 #include "core/errors.h"
+#include "core/sprite_check.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace zarvo::sdl {
 
@@ -107,7 +114,34 @@ void SdlDisplay::ClearBackBuffer() {
 
 void SdlDisplay::LoadSurface(Sheet sheet, const std::filesystem::path& file, Colour colourKey) {
     RequireOpen();
-    SurfacePtr picture(SDL_LoadBMP(file.c_str()));
+    try {
+        DecodeSheet(sheet, file, colourKey);
+    } catch (const GameError& e) {
+        // The game goes on without the sheet; the player is told which file is at fault.
+        std::cerr << "zarvo: sprite sheet not loaded: " << file.string() << ": " << e.Description() << "\n";
+        throw;
+    }
+}
+
+int32_t SdlDisplay::BiggestTextureSide() const {
+    SDL_RendererInfo info{};
+    int32_t side = SpriteSideLimit;
+    if (SDL_GetRendererInfo(m_window.Renderer(), &info) == 0) {
+        if (info.max_texture_width > 0) side = std::min(side, info.max_texture_width);
+        if (info.max_texture_height > 0) side = std::min(side, info.max_texture_height);
+    }
+    return side;
+}
+
+void SdlDisplay::DecodeSheet(Sheet sheet, const std::filesystem::path& file, Colour colourKey) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw GameError(DisplayErr::LoadPicture, "cannot open the file");
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw GameError(DisplayErr::LoadPicture, "cannot read the file");
+    const SpriteCheck checked = CheckSpriteFile(bytes, BiggestTextureSide());
+    if (!checked.ok) throw GameError(DisplayErr::LoadPicture, checked.reason);
+    // The bytes just checked are the ones decoded.
+    SurfacePtr picture(SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
     if (!picture) RaiseSdl(DisplayErr::LoadPicture);
     // Converted once into the back buffer's format, so the key is that format's pixel value, as on the screen.
     SurfacePtr converted(SDL_ConvertSurfaceFormat(picture.get(), m_format, 0));
@@ -196,18 +230,22 @@ void SdlDisplay::Flip() {
 }
 
 // Where vsync is missing (a virtual X server, a driver that ignores it) the loop would otherwise spin,
-// and the credits would race with the frame rate.
+// and the credits would race with the frame rate. Flips keep to a grid of deadlines one refresh period
+// apart, so waits cut short by the sleep's granularity do not add up; a flip more than a period late starts
+// a new grid instead of sending out a burst of frames to catch up.
 void SdlDisplay::PaceToRefresh() {
+    using Clock = std::chrono::steady_clock;
     SDL_DisplayMode mode{};
     int hz = 60;
     if (SDL_GetWindowDisplayMode(m_window.Sdl(), &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
-    const auto period = std::chrono::microseconds(1000000 / hz);
-    const auto now = std::chrono::steady_clock::now();
-    if (m_lastFlip && now < *m_lastFlip + period) {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*m_lastFlip + period - now);
-        SDL_Delay(static_cast<Uint32>(wait.count()));
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1000000000 / hz));
+    const auto now = Clock::now();
+    if (!m_nextFlip || now > *m_nextFlip + period) {
+        m_nextFlip = now + period;
+        return;
     }
-    m_lastFlip = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(*m_nextFlip);
+    *m_nextFlip += period;
 }
 
 void SdlDisplay::ReleaseSprites() {

@@ -71,6 +71,8 @@ private:
     void RequireOpen() const;
     void TargetBackBuffer();
     const TextImage& TextImageFor(std::string_view text);
+    int32_t BiggestTextureSide() const;
+    void DecodeSheet(Sheet sheet, const std::filesystem::path& file, Colour colourKey);
     void PaceToRefresh();
     void ReleaseSprites();
 
@@ -86,7 +88,8 @@ private:
     Colour m_colour = 0;
     TextCache m_textCache;
     uint64_t m_textsRasterised = 0;
-    std::optional<std::chrono::steady_clock::time_point> m_lastFlip;
+    // When the next flip is due, on the refresh grid; unset before the first flip.
+    std::optional<std::chrono::steady_clock::time_point> m_nextFlip;
 };
 
 }  // namespace zarvo::sdl

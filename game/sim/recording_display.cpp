@@ -2,9 +2,13 @@
 #include "recording_display.h"
 
 #include "core/display_mode.h"
+#include "core/sprite_check.h"
 #include "json.h"
 
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 namespace zarvo::sim {
 
@@ -30,18 +34,13 @@ const char* FontName(FontSource f) {
 
 GameError NoDisplay() { return GameError(91, "Display not open"); }
 
-// Width and height from a Windows bitmap header; nothing for anything else.
-bool ReadBmpSize(const std::filesystem::path& file, int32_t& width, int32_t& height) {
+// The whole file, or nothing when it cannot be read.
+std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    unsigned char h[26] = {};
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[0] != 'B' || h[1] != 'M') return false;
-    const auto le32 = [&](int at) {
-        return static_cast<int32_t>(h[at] | (h[at + 1] << 8) | (h[at + 2] << 16) | (static_cast<uint32_t>(h[at + 3]) << 24));
-    };
-    width = le32(18);
-    height = le32(22);
-    if (height < 0) height = -height;
-    return width > 0 && height > 0;
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace
@@ -71,9 +70,10 @@ void RecordingDisplay::ClearBackBuffer() {
 
 void RecordingDisplay::LoadSurface(Sheet sheet, const std::filesystem::path& file, Colour) {
     RequireOpen();
-    int32_t w = 0, h = 0;
-    if (!ReadBmpSize(file, w, h)) throw GameError(481, "Invalid picture");
-    m_sheets[sheet] = {w, h};
+    const auto bytes = ReadFile(file);
+    const SpriteCheck checked = bytes ? CheckSpriteFile(*bytes, SpriteSideLimit) : SpriteCheck{};
+    if (!checked.ok) throw GameError(481, "Invalid picture");
+    m_sheets[sheet] = {checked.width, checked.height};
 }
 
 void RecordingDisplay::BltFast(int32_t x, int32_t y, Sheet sheet, const Rect& src) {

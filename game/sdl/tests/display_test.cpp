@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 namespace zarvo::sdl {
 namespace {
 
@@ -165,6 +168,63 @@ TEST_F(DisplayTest, LoadSurfaceRaisesForAMissingOrUnreadableFile) {
     std::fclose(f);
     EXPECT_EQ(GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, notBmp, 0); }), DisplayErr::LoadPicture);
     EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), DisplayErr::Blit);
+}
+
+// Files whose header promises more than they hold, or sides no texture can have: refused before decoding,
+// named on standard error, and the sheet stays absent.
+TEST_F(DisplayTest, CraftedSheetsAreRefusedAndNamed) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint16_t bits;
+        size_t dataBytes;
+    } cases[] = {
+        {"header only, 30000 square", 30000, 30000, 24, 0},
+        {"one by two thousand million", 1, 2000000000, 24, 0},
+        {"65535 square", 65535, 65535, 24, 0},
+        {"truncated", 4, 4, 24, 47},
+        {"zero width", 0, 4, 24, 48},
+        {"zero height", 4, 0, 24, 48},
+        {"negative width", -4, 4, 24, 48},
+        {"7 bits", 4, 4, 7, 48},
+        {"64 bits", 4, 4, 64, 256},
+    };
+    display.CreateDDS(32, 24, 32);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.Path() / "crafted.bmp";
+        test::WriteCraftedBmp(file, c.width, c.height, c.bits, c.dataBytes);
+        ::testing::internal::CaptureStderr();
+        const int number = GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, file, 0); });
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(number, DisplayErr::LoadPicture);
+        const std::string named = "zarvo: sprite sheet not loaded: " + file.string() + ": ";
+        EXPECT_EQ(errors.rfind(named, 0), 0u) << errors;
+        EXPECT_GT(errors.size(), named.size() + 1) << "no reason given";
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), DisplayErr::Blit);
+    }
+}
+
+TEST_F(DisplayTest, TopDownSheetLoadsUpsideUp) {
+    display.CreateDDS(32, 24, 32);
+    // Written bottom-up as red over blue; read top-down, the blue row comes first.
+    const auto file = Bmp("topdown.bmp", 2, 2, {Red, Red, Blue, Blue});
+    std::fstream patch(file, std::ios::binary | std::ios::in | std::ios::out);
+    char height[4] = {};
+    patch.seekg(22);
+    patch.read(height, 4);
+    ASSERT_EQ(height[0], 2);
+    const char minusTwo[4] = {'\xFE', '\xFF', '\xFF', '\xFF'};
+    patch.seekp(22);
+    patch.write(minusTwo, 4);
+    patch.close();
+    ::testing::internal::CaptureStderr();
+    display.LoadSurface(Sheet::Balls, file, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 2, 2});
+    EXPECT_EQ(Pixel(0, 0), Blue);
+    EXPECT_EQ(Pixel(1, 1), Red);
 }
 
 TEST_F(DisplayTest, TheShippedSheetsLoadAtTheirOwnSize) {

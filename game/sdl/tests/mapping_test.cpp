@@ -113,10 +113,11 @@ TEST(FontLookup, TahomaIsFoundInAFolderWhateverTheCaseOfItsFileNames) {
     ASSERT_TRUE(face);
     EXPECT_EQ(face->regular.filename(), "Tahoma.TTF");
     EXPECT_TRUE(face->bold.empty());
+    // Its bold file has the regular outlines: the game emboldens the regular file instead.
     std::ofstream(folder.Path() / "tahomabd.ttf") << "x";
     face = TahomaInFolder(folder.Path());
     ASSERT_TRUE(face);
-    EXPECT_EQ(face->bold.filename(), "tahomabd.ttf");
+    EXPECT_TRUE(face->bold.empty());
     EXPECT_FALSE(TahomaInFolder(folder.Path() / "missing"));
 }
 
@@ -138,6 +139,60 @@ TEST(FontLookup, TheGameFaceOpensAtAllThreeSizes) {
     const bool boldLabel = !face->bold.empty() || (TTF_GetFontStyle(label) & TTF_STYLE_BOLD);
     EXPECT_TRUE(boldLabel);
     EXPECT_EQ(TTF_GetFontStyle(debug) & TTF_STYLE_BOLD, 0);
+}
+
+// Width in pixels of the stem of "l": the ink across the row halfway down the letter.
+double StemOfL(TTF_Font* font) {
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, "l", SDL_Color{255, 255, 255, 255});
+    if (!s) return 0;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(s);
+    if (!argb) return 0;
+    const auto alpha = [&](int x, int y) {
+        const auto* row = static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch;
+        return (reinterpret_cast<const uint32_t*>(row)[x] >> 24) / 255.0;
+    };
+    int top = -1, bottom = -1;
+    for (int y = 0; y < argb->h; ++y)
+        for (int x = 0; x < argb->w; ++x)
+            if (alpha(x, y) > 0.5) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    double ink = 0;
+    if (top >= 0)
+        for (int x = 0; x < argb->w; ++x) ink += alpha(x, (top + bottom) / 2);
+    SDL_FreeSurface(argb);
+    return ink;
+}
+
+struct OpenedFont {
+    TTF_Font* font;
+    ~OpenedFont() {
+        if (font) TTF_CloseFont(font);
+    }
+};
+
+// The two bold sizes drawn as the game opens them, against the regular outlines at the same size.
+TEST(FontLookup, BoldFontsHaveBoldStems) {
+    test::DummyVideo video;
+    const std::pair<const char*, std::optional<FaceFiles>> faces[] = {{"Tahoma", TahomaInFolder(WineFontFolder)},
+                                                                       {"DejaVu Sans", DejaVuFace()}};
+    int measured = 0;
+    for (const auto& [name, face] : faces) {
+        if (!face) continue;
+        const FontSet fonts(face);
+        for (const auto& [source, points] : {std::pair{FontSource::Label, 36}, std::pair{FontSource::Window, 72}}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(points) + " pt");
+            const OpenedFont regular{OpenGameFont(*face, points, false)};
+            ASSERT_TRUE(regular.font && fonts.Get(source));
+            const double thin = StemOfL(regular.font), bold = StemOfL(fonts.Get(source));
+            ASSERT_GT(thin, 1.0);
+            EXPECT_GE(bold / thin, 1.3) << "stems " << thin << " and " << bold << " px";
+            ++measured;
+        }
+    }
+    if (measured == 0) GTEST_SKIP() << "neither Tahoma nor DejaVu Sans installed";
 }
 
 }  // namespace

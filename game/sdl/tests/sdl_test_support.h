@@ -32,6 +32,10 @@ private:
 // Pixels as 0xRRGGBB, row by row.
 void WriteBmp(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels);
 
+// A 24-bit-style BMP header (54 bytes) promising width x height at `bits` bits, followed by `dataBytes` bytes;
+// nothing is checked, so it can promise what it does not hold.
+void WriteCraftedBmp(const std::filesystem::path& file, int32_t width, int32_t height, uint16_t bits, size_t dataBytes);
+
 // The pixel at (x, y) of a render target texture, as 0xRRGGBB.
 uint32_t ReadPixel(SDL_Renderer* renderer, SDL_Texture* target, int x, int y);
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the real zarvo on a virtual X screen: a refused mode with its log and Exit button, then the menu,
-# a match, the credits and quitting, checked on screenshots. Usage: smoke_test.sh ZARVO KESTRUM OUTDIR
+# a match, the credits and quitting, checked on screenshots; and the pacing of flips where vsync does not wait.
+# Usage: smoke_test.sh ZARVO KESTRUM OUTDIR [FLIP_PACING_PROBE]
 set -euo pipefail
 
 zarvo_exe=$1
 kestrum=$2
 outdir=$3
+flip_probe=${4:-}
 
 screen_w=1280
 screen_h=1024
@@ -129,6 +131,16 @@ wait_for_end() {
 
 start_xvfb
 echo "X display $DISPLAY, field at ${box_w}x${box_h}+${box_x}+${box_y}"
+
+# --- Xvfb has no vsync: the flips keep to the 60 Hz refresh on their own, on average to a third of a
+# millisecond over 120 frames.
+if [ -n "$flip_probe" ]; then
+  pacing=$("$flip_probe" 120) || fail "the flip pacing probe failed"
+  echo "flip intervals: $pacing"
+  mean_ms=$(echo "$pacing" | awk '{ print $4 }')
+  awk -v m="$mean_ms" 'BEGIN { exit !(m >= 16.667 - 0.3 && m <= 16.667 + 0.3) }' ||
+    fail "flips are $mean_ms ms apart on average, not 16.67 ms"
+fi
 
 # --- A refused colour depth: the log tells why, Debug.txt gets its line, Exit ends the program.
 refused="$work/refused"

@@ -1,0 +1,83 @@
+// The whole game as a player starts it: without a display it says so and ends; broken sprite sheets are named
+// and cost no more memory than the game itself.
+#include "game_process.h"
+#include "sdl_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace zarvo::sdl::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// No X server, no Wayland compositor, no driver asked for.
+const EnvChanges NoDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                              {"SDL_VIDEODRIVER", std::nullopt}};
+
+TEST(WholeGame, WithoutADisplayItSaysSoAndEnds) {
+    TempFolder temp;
+    MakeGameFolder(temp.Path());
+    const EnvChanges nothingThere = {
+        {"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+    const EnvChanges cases[] = {NoDisplay, nothingThere};
+    for (const auto& env : cases) {
+        // A login session has a runtime folder; without one the Wayland library adds a line of its own.
+        EnvChanges session = env;
+        session.push_back({"XDG_RUNTIME_DIR", temp.Path().string()});
+        const GameRun run = RunGame(temp.Path(), session, "", 20s);
+        ASSERT_TRUE(run.exited) << "the game kept running without a display";
+        EXPECT_EQ(run.status, 1);
+        const std::string start = "zarvo: no display: ";
+        EXPECT_EQ(run.errors.rfind(start, 0), 0u) << run.errors;
+        EXPECT_GT(run.errors.size(), start.size() + 1) << "no reason given";
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_FALSE(std::filesystem::exists(temp.Path() / "Debug.txt"));
+    }
+}
+
+TEST(WholeGame, ADriverAskedForIsUsedEvenWithoutAScreen) {
+    TempFolder temp;
+    MakeGameFolder(temp.Path());
+    EnvChanges env = NoDisplay;
+    env.push_back({"SDL_VIDEODRIVER", "offscreen"});
+    const GameRun run = RunGame(temp.Path(), env, "", 2s);
+    EXPECT_FALSE(run.exited) << run.errors;
+    EXPECT_EQ(run.errors, "");
+}
+
+// Each file is named on standard error and refused before anything the size of its promise is allocated.
+// The figure is the peak resident memory of the game's process, taken from the kernel when it has ended.
+TEST(WholeGame, BrokenSheetsAreNamedAndCostLittleMemory) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint16_t bits;
+        size_t dataBytes;
+    } cases[] = {
+        {"header only, 30000 square", 30000, 30000, 24, 0},
+        {"one by two thousand million", 1, 2000000000, 24, 0},
+        {"65535 square", 65535, 65535, 24, 0},
+        {"truncated", 204, 204, 24, 1000},
+        {"zero height", 204, 0, 24, 1000},
+        {"negative width", -204, 204, 24, 1000},
+        {"7 bits", 204, 204, 7, 1000},
+    };
+    TempFolder temp;
+    MakeGameFolder(temp.Path());
+    const auto balls = temp.Path() / "kestrum" / "graph" / "balls.bmp";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteCraftedBmp(balls, c.width, c.height, c.bits, c.dataBytes);
+        EnvChanges env = NoDisplay;
+        env.push_back({"SDL_VIDEODRIVER", "dummy"});
+        const std::string named = "zarvo: sprite sheet not loaded: " + balls.string() + ": ";
+        const GameRun run = RunGame(temp.Path(), env, named, 30s);
+        EXPECT_FALSE(run.exited) << "the game ended: " << run.errors;
+        EXPECT_NE(run.errors.find(named), std::string::npos) << run.errors;
+        EXPECT_LT(run.peakKib, 150 * 1024) << "peak memory " << run.peakKib / 1024 << " MiB";
+        std::cout << c.name << ": peak " << run.peakKib / 1024 << " MiB\n";
+    }
+}
+
+}  // namespace
+}  // namespace zarvo::sdl::test
