@@ -1,6 +1,9 @@
 // Program folders and zarvo-sim runs for the scenario tests.
 #include "sim_harness.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -57,9 +60,46 @@ std::string Slurp(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+// With ZARVO_GOLDEN_DUMP set, every run is also written down as a case of the golden set: the script and
+// the program folder as it stands, the shipped sheets by reference.
+void DumpGoldenCase(const fs::path& folder, const std::string& script) {
+    const char* dump = std::getenv("ZARVO_GOLDEN_DUMP");
+    if (!dump || !*dump) return;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "run";
+    for (char& c : name)
+        if (c == '/') c = '_';
+    fs::path dir;
+    for (int n = 1;; ++n) {
+        dir = fs::path(dump) / (name + "." + std::to_string(n));
+        if (!fs::exists(dir)) break;
+    }
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt", std::ios::binary) << script;
+    std::ofstream dirs(dir / "dirs.txt"), shipped(dir / "shipped.txt");
+    std::vector<fs::path> entries;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) entries.push_back(e.path());
+    std::sort(entries.begin(), entries.end());
+    for (const auto& path : entries) {
+        const fs::path rel = fs::relative(path, folder);
+        if (fs::is_directory(path)) {
+            dirs << rel.string() << "\n";
+            continue;
+        }
+        const fs::path sheet = fs::path(ZARVO_GRAPH_DIR) / path.filename();
+        if (fs::exists(sheet) && Slurp(sheet) == Slurp(path)) {
+            shipped << rel.string() << "\n";
+            continue;
+        }
+        fs::create_directories(dir / "folder" / rel.parent_path());
+        fs::copy_file(path, dir / "folder" / rel);
+    }
+}
+
 }  // namespace
 
 SimRun RunSim(const ProgramFolder& folder, const std::string& script) {
+    DumpGoldenCase(folder.Path(), script);
     const fs::path work = folder.Path().parent_path() / (folder.Path().filename().string() + "-run");
     fs::create_directories(work);
     std::ofstream(work / "script.txt") << script;
