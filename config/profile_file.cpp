@@ -1,11 +1,10 @@
 // Reader and writer of the settings file's sections and keys, finding every key on the line the game reads.
 //
-// Lines are matched by the game's rules, so the tool shows and replaces exactly what the game uses:
-// a line ends at CR (an LF right after it belongs to the line end) or at a lone LF, a header is a
-// line that starts with "[" and ends with "]", names compare case-sensitively, and a key line is one
-// that starts at its first character with the key and is longer than it. The value is the line
-// without the key and the two separator characters; the reader also drops the layout blanks around it.
+// Lines are matched by the game's own rules (common/settings_text.h), so the tool shows and replaces exactly
+// what the game uses. Where the game raises, the tool goes on: a file it cannot read gives the defaults.
 #include "profile_file.h"
+
+#include "common/settings_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,59 +25,26 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-struct Line {
-  std::size_t begin = 0;
-  std::size_t textEnd = 0;  // first byte of the line end (or of the next line when there is none)
-  std::size_t end = 0;      // first byte of the next line
-};
+using settings_text::IsKeyLine;
+using settings_text::IsSectionHeader;
+using settings_text::SectionName;
+using Line = settings_text::SettingsLine;
 
 std::vector<Line> SplitLines(std::string_view content) {
   std::vector<Line> lines;
-  std::size_t pos = 0;
-  while (pos < content.size()) {
-    Line line;
-    line.begin = pos;
-    const std::size_t stop = content.find_first_of("\r\n", pos);
-    if (stop == std::string_view::npos) {
-      line.textEnd = line.end = content.size();
-    } else {
-      line.textEnd = stop;
-      line.end = stop + 1;
-      if (content[stop] == '\r' && line.end < content.size() && content[line.end] == '\n') {
-        ++line.end;
-      }
-    }
-    lines.push_back(line);
-    pos = line.end;
+  for (settings_text::SettingsLines reader(content); !reader.AtEnd();) {
+    lines.push_back(reader.Next());
   }
   return lines;
 }
 
 std::string_view TextOf(std::string_view content, const Line& line) {
-  return content.substr(line.begin, line.textEnd - line.begin);
+  return content.substr(line.Begin, line.TextEnd - line.Begin);
 }
 
-bool IsHeader(std::string_view text) {
-  return text.size() >= 2 && text.front() == '[' && text.back() == ']';
-}
-
-bool IsKeyLine(std::string_view text, std::string_view key) {
-  return text.size() > key.size() && text.starts_with(key);
-}
-
-// Only blanks, as the game trims: a tab stays part of the value for both programs.
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  const std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
+// The layout blanks around the value are dropped; a line just one longer than the key shows as empty.
 std::string_view ValueOf(std::string_view text, std::string_view key) {
-  const std::size_t start = key.size() + 2;
-  return TrimBlanks(start < text.size() ? text.substr(start) : std::string_view{});
+  return settings_text::TrimBlanks(settings_text::ValueAfterKey(text, key).value_or(std::string_view{}));
 }
 
 // Where a key stands in the file, or where a new one would go.
@@ -94,8 +60,8 @@ KeyPlace Locate(std::string_view content, const std::vector<Line>& lines, std::s
   bool inFirstOccurrence = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view text = TextOf(content, lines[i]);
-    if (IsHeader(text)) {
-      current = text.substr(1, text.size() - 2);
+    if (IsSectionHeader(text)) {
+      current = SectionName(text);
       inFirstOccurrence = current == section && !place.sectionLast;
       if (inFirstOccurrence) {
         place.sectionLast = i;
@@ -348,17 +314,17 @@ std::string WithKey(std::string_view content, std::string_view section, std::str
   if (place.hit) {
     const Line& line = lines[*place.hit];
     const bool keepLine = IsLongerKey(TextOf(content, line), key);  // the new line goes first, where the game looks
-    result.append(content.substr(0, line.begin));
+    result.append(content.substr(0, line.Begin));
     result += KeyLine(key, value);
-    result.append(content.substr(keepLine ? line.begin : line.end));
+    result.append(content.substr(keepLine ? line.Begin : line.End));
   } else if (place.sectionLast) {
     const Line& line = lines[*place.sectionLast];
-    result.append(content.substr(0, line.end));
-    if (line.textEnd == line.end) {
+    result.append(content.substr(0, line.End));
+    if (line.TextEnd == line.End) {
       result += kLineEnd;
     }
     result += KeyLine(key, value);
-    result.append(content.substr(line.end));
+    result.append(content.substr(line.End));
   } else {
     result.append(content);
     if (!content.empty() && !EndsLine(content)) {
@@ -383,10 +349,8 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key, st
   std::string content;
   std::string_view value = fallback;
   if (!ReadWholeFile(file, content)) {
-    const std::vector<Line> lines = SplitLines(content);
-    const KeyPlace place = Locate(content, lines, section, key);
-    if (place.hit) {
-      value = ValueOf(TextOf(content, lines[*place.hit]), key);
+    if (const auto line = settings_text::FindKeyLine(content, section, key)) {
+      value = ValueOf(TextOf(content, *line), key);
     }
   }
   const std::size_t count = std::min(value.size(), buffer.size() - 1);

@@ -1,6 +1,8 @@
 // The rules by which the dialog turns texts of the settings file into control states and back.
 #pragma once
 
+#include "common/settings_text.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -9,7 +11,7 @@
 namespace zarvo::config {
 
 // The leading decimal number of a text (blanks before it skipped), 0 when the text starts otherwise.
-double LeadingNumber(std::string_view text);
+using settings_text::LeadingNumber;
 
 // Slider position 0..10 for a Bouncing text: its leading number times 10, rounded half to even.
 int SliderPosition(std::string_view bouncingText);

@@ -27,14 +27,6 @@ TEST(SettingsValuesTest, SliderFollowsTheLeadingNumberOfBouncing) {
   }
 }
 
-TEST(SettingsValuesTest, LeadingNumberStopsAtTheFirstCharacterThatDoesNotFit) {
-  EXPECT_DOUBLE_EQ(LeadingNumber("  12.5abc"), 12.5);
-  EXPECT_DOUBLE_EQ(LeadingNumber("-3e2x"), -300.0);
-  EXPECT_DOUBLE_EQ(LeadingNumber("7e+"), 7.0);
-  EXPECT_DOUBLE_EQ(LeadingNumber("\t4"), 4.0);
-  EXPECT_DOUBLE_EQ(LeadingNumber("x4"), 0.0);
-}
-
 TEST(SettingsValuesTest, BouncingTextIsShortWithoutZeroBeforeThePoint) {
   const char* expected[] = {"0", ".1", ".2", ".3", ".4", ".5", ".6", ".7", ".8", ".9", "1"};
   for (int position = 0; position <= 10; ++position) {

@@ -59,11 +59,13 @@ void GameProgram::StartupSequence() {
     screen.Running = true;
 
     const auto& folder = m_platform.programFolder;
-    const auto shown = [&](const char* key) { return TrimBlanks(ReadSetting(folder, ConfigFile, "Screen", key).value_or("")); };
+    // No event can run between the reads of the log line and of the numbers, so they share one read.
+    const SettingsFile settings = SettingsFile::Read(folder, ConfigFile);
+    const auto shown = [&](const char* key) { return TrimBlanks(settings.Find("Screen", key).value_or("")); };
     const std::string w = shown("dispX"), h = shown("dispY"), b = shown("dispCols");
     log.LogLine("Working Fullscreen " + w + "x" + h + "x" + b);
 
-    LoadSettings();
+    LoadSettings(settings);
     screen.MenuX = MenuXFor(match.dispX);
 
     for (int pass = 0; pass < PausePasses; ++pass) ProcessPendingEvents();
@@ -81,11 +83,8 @@ void GameProgram::StartupSequence() {
     Working();
 }
 
-void GameProgram::LoadSettings() {
-    const auto& folder = m_platform.programFolder;
-    const auto number = [&](const char* section, const char* key) {
-        return StartupNumber(ReadSetting(folder, ConfigFile, section, key));
-    };
+void GameProgram::LoadSettings(const SettingsFile& settings) {
+    const auto number = [&](const char* section, const char* key) { return StartupNumber(settings.Find(section, key)); };
     match.dispX = number("Screen", "dispX");
     match.dispY = number("Screen", "dispY");
     // Each value is stored as soon as it is read, so a read that fails keeps the ones before it.

@@ -11,6 +11,8 @@
 
 namespace zarvo {
 
+class SettingsFile;
+
 class GameProgram {
 public:
     explicit GameProgram(Platform& platform);
@@ -36,7 +38,7 @@ public:
 
 private:
     void StartupSequence();
-    void LoadSettings();
+    void LoadSettings(const SettingsFile& settings);
     void WaitForExit();
     void Working();
     void OpenDisplay();

@@ -1,6 +1,8 @@
 // The game's reader of kestrum/config.cfg, the three conversions of its values, and the match settings.
 #pragma once
 
+#include "common/settings_text.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,22 +19,39 @@ inline constexpr std::string_view ConfigFile = "\\kestrum\\config.cfg";
 // A name below the program folder written with either separator, as the data files are named.
 std::filesystem::path BelowFolder(const std::filesystem::path& programFolder, std::string_view relativeName);
 
-// The value of the first line of `section` that begins with `key`: the line without the key and the two
-// separator characters after it. Raises for a missing file or folder, an empty file, and a line exactly
-// one character longer than the key.
+// One read of a settings file: what each lookup in it finds is what ReadSetting would have returned at the
+// moment of the read. Only for reads that nothing can come between; any other read reads the file anew,
+// as the settings tool may change it meanwhile.
+class SettingsFile {
+public:
+    // Raises for a missing file or folder and for a file that cannot be read.
+    static SettingsFile Read(const std::filesystem::path& programFolder, std::string_view relativeName);
+
+    // The value of the first line of `section` that begins with `key`: the line without the key and the two
+    // separator characters after it. Raises for an empty file and a line exactly one character longer
+    // than the key.
+    SettingValue Find(std::string_view section, std::string_view key) const;
+
+private:
+    explicit SettingsFile(std::string content) : m_content(std::move(content)) {}
+    std::string m_content;
+};
+
+// SettingsFile::Read and Find in one: each call reads the file from its first line.
 SettingValue ReadSetting(const std::filesystem::path& programFolder, std::string_view relativeName,
                          std::string_view section, std::string_view key);
 
 // The leading decimal number, rounded half to even into 32 bits (Overflow beyond); no number gives 0.
 int32_t StartupNumber(const SettingValue& value);
 // The leading decimal number as a real, before any rounding (what the settings tool's slider reads too).
-double LeadingNumber(std::string_view text);
+using settings_text::LeadingNumber;
 // A whole decimal number with blanks around it allowed; no value gives 0; anything else is a Type mismatch.
 int32_t DisplayInteger(const SettingValue& value);
 // Upper-cased and trimmed, the text is "FALSE": the system pointer is to be hidden.
 bool PointerTest(const SettingValue& value);
 
-std::string TrimBlanks(std::string_view text);
+// Without the blanks at both ends.
+inline std::string TrimBlanks(std::string_view text) { return std::string(settings_text::TrimBlanks(text)); }
 
 struct MatchSettings {
     int32_t Bouncing = 0;

@@ -1,0 +1,59 @@
+// The line rules of config.cfg that both programs read by: lines, section headers, key lines, the
+// leading number and blank trimming. Each program keeps its own policy for what goes wrong.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace zarvo::settings_text {
+
+// One line of a file's content, as offsets into it.
+struct SettingsLine {
+    std::size_t Begin = 0;
+    std::size_t TextEnd = 0;  // first byte of the line end, or of the next line when there is none
+    std::size_t End = 0;      // first byte of the next line
+};
+
+// The lines of a content one after another. A line ends at CR (an LF right after it belongs to the line
+// end) or at a lone LF; a last line needs no end. An empty content has no line at all.
+class SettingsLines {
+public:
+    explicit SettingsLines(std::string_view content) : m_content(content) {}
+
+    bool AtEnd() const { return m_pos >= m_content.size(); }
+    // The next line; only when !AtEnd().
+    SettingsLine Next();
+    std::string_view TextOf(const SettingsLine& line) const {
+        return m_content.substr(line.Begin, line.TextEnd - line.Begin);
+    }
+
+private:
+    std::string_view m_content;
+    std::size_t m_pos = 0;
+};
+
+// A line that starts with "[" and ends with "]"; it is never tested as a key line.
+bool IsSectionHeader(std::string_view text);
+// The name between the brackets of a header, blanks included.
+std::string_view SectionName(std::string_view header);
+// A line that starts, at its first character, with the key and is longer than it. Case counts, and a
+// longer key that only begins with the key ("dispXY" for "dispX") is a key line of it too.
+bool IsKeyLine(std::string_view text, std::string_view key);
+// The value of a key line: the line without the key and the two separator characters after it. A line
+// just one character longer than the key has no value (the game raises there).
+std::optional<std::string_view> ValueAfterKey(std::string_view text, std::string_view key);
+
+// The first key line of the key in the section (a section whose header occurs twice is searched in
+// both places, in file order); none when the section or the key is missing.
+std::optional<SettingsLine> FindKeyLine(std::string_view content, std::string_view section, std::string_view key);
+
+// The leading decimal number: blanks skipped, then [sign] digits [. digits] [exponent]; reading stops at
+// the first character that does not fit, and a text that does not begin with a number gives 0. Too large
+// for a double is infinite, too small is 0.
+double LeadingNumber(std::string_view text);
+
+// Without the blanks at both ends; only blanks, so a tab stays part of the text.
+std::string_view TrimBlanks(std::string_view text);
+
+}  // namespace zarvo::settings_text
