@@ -56,7 +56,7 @@ private:
 // Every read the game makes of the file before its first frame, in its order: the log line and the
 // numbers share one read, then the pointer setting and the three display keys are read each on its own.
 void StartupReads(const fs::path& folder) {
-    const SettingsFile settings = SettingsFile::Read(folder, ConfigFile);
+    const SettingsFile settings = SettingsFile::Read(folder, ConfigFile, StartupSettingKeys());
     for (const char* key : {"dispX", "dispY", "dispCols", "dispX", "dispY"})
         benchmark::DoNotOptimize(settings.Find("Screen", key));
     for (const char* key : {"Bouncing", "TimeLimit", "FragLimit", "SpeedLimit"})

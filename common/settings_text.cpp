@@ -4,22 +4,31 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace zarvo::settings_text {
 
+std::size_t SettingsLines::NextOf(char c, std::size_t& cached) const {
+    if (cached == NotSearched || (cached != std::string_view::npos && cached < m_pos)) {
+        const void* found = std::memchr(m_content.data() + m_pos, c, m_content.size() - m_pos);
+        cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - m_content.data())
+                       : std::string_view::npos;
+    }
+    return cached;
+}
+
+// memchr rather than a byte loop: a settings file of 100 MB is searched several times at start-up.
 SettingsLine SettingsLines::Next() {
     SettingsLine line;
     line.Begin = m_pos;
-    const char* const data = m_content.data();
-    const char* const end = data + m_content.size();
-    const char* stop = data + m_pos;
-    while (stop != end && *stop != '\r' && *stop != '\n') ++stop;
-    if (stop == end) {
+    const std::size_t stop = std::min(NextOf('\r', m_nextCr), NextOf('\n', m_nextLf));
+    if (stop == std::string_view::npos) {
         line.TextEnd = line.End = m_content.size();
     } else {
-        line.TextEnd = static_cast<std::size_t>(stop - data);
-        line.End = line.TextEnd + 1;
-        if (*stop == '\r' && line.End < m_content.size() && data[line.End] == '\n') ++line.End;
+        line.TextEnd = stop;
+        line.End = stop + 1;
+        if (m_content[stop] == '\r' && line.End < m_content.size() && m_content[line.End] == '\n') ++line.End;
     }
     m_pos = line.End;
     return line;
@@ -48,6 +57,58 @@ std::optional<SettingsLine> FindKeyLine(std::string_view content, std::string_vi
             return line;
     }
     return std::nullopt;
+}
+
+bool ReadLines(std::istream& in, const std::function<bool(std::string_view)>& onLine) {
+    // Small files take one small block; large ones are read a MiB at a time.
+    constexpr std::size_t FirstBlock = std::size_t{1} << 16, Block = std::size_t{1} << 20;
+    std::size_t capacity = FirstBlock, filled = 0, want = FirstBlock;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    bool any = false;
+    for (;;) {
+        if (capacity - filled < want) {
+            capacity = filled + want;
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+            std::memcpy(larger.get(), buffer.get(), filled);
+            buffer = std::move(larger);
+        }
+        in.read(buffer.get() + filled, static_cast<std::streamsize>(want));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        filled += got;
+        any = any || got > 0;
+        const bool atEnd = !in;
+        SettingsLines lines(std::string_view(buffer.get(), filled));
+        std::size_t used = 0;
+        while (!lines.AtEnd()) {
+            const SettingsLine line = lines.Next();
+            // Without more of the file, a line up to the last byte may not be complete (nor a CR its end).
+            if (!atEnd && line.End >= filled) break;
+            used = line.End;
+            if (!onLine(lines.TextOf(line))) return any;
+        }
+        if (atEnd) return any;
+        std::memmove(buffer.get(), buffer.get() + used, filled - used);
+        filled -= used;
+        // A line longer than a block is read on in ever larger steps, not searched again block by block.
+        want = used == 0 ? std::max(Block, filled) : Block;
+    }
+}
+
+KeySearch::KeySearch(std::vector<SettingKey> wanted)
+    : m_wanted(std::move(wanted)), m_hits(m_wanted.size()), m_missing(m_wanted.size()) {}
+
+bool KeySearch::Take(std::string_view text) {
+    if (IsSectionHeader(text)) {
+        m_section = SectionName(text);
+        return m_missing > 0;
+    }
+    for (std::size_t i = 0; i < m_wanted.size(); ++i) {
+        if (!m_hits[i] && m_section == m_wanted[i].Section && IsKeyLine(text, m_wanted[i].Key)) {
+            m_hits[i] = std::string(text);
+            --m_missing;
+        }
+    }
+    return m_missing > 0;
 }
 
 namespace {

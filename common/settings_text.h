@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <istream>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvo::settings_text {
 
@@ -29,8 +34,15 @@ public:
     }
 
 private:
+    // Where the next CR and the next LF stand (npos for none): each is searched again only once the lines
+    // have passed it, so a file of lone LFs is not searched to its end for a CR at every line.
+    std::size_t NextOf(char c, std::size_t& cached) const;
+
     std::string_view m_content;
     std::size_t m_pos = 0;
+    static constexpr std::size_t NotSearched = std::string_view::npos - 1;
+    std::size_t m_nextCr = NotSearched;
+    std::size_t m_nextLf = NotSearched;
 };
 
 // A line that starts with "[" and ends with "]"; it is never tested as a key line.
@@ -47,6 +59,34 @@ std::optional<std::string_view> ValueAfterKey(std::string_view text, std::string
 // The first key line of the key in the section (a section whose header occurs twice is searched in
 // both places, in file order); none when the section or the key is missing.
 std::optional<SettingsLine> FindKeyLine(std::string_view content, std::string_view section, std::string_view key);
+
+// Hands the lines of a stream to onLine in file order, reading it in large blocks (a line may span blocks),
+// until onLine returns false or the stream ends. Returns whether the stream held any byte; a read error
+// shows in the stream's state.
+bool ReadLines(std::istream& in, const std::function<bool(std::string_view)>& onLine);
+
+struct SettingKey {
+    std::string Section;
+    std::string Key;
+};
+
+// Follows a file line by line and keeps, for each wanted key, the text of its first key line.
+class KeySearch {
+public:
+    explicit KeySearch(std::vector<SettingKey> wanted);
+
+    // Takes the next line of the file; false once every wanted key has its line.
+    bool Take(std::string_view text);
+    const std::vector<SettingKey>& Wanted() const { return m_wanted; }
+    // The first key line of Wanted()[i]; none when the section or the key is missing.
+    const std::optional<std::string>& Hit(std::size_t i) const { return m_hits[i]; }
+
+private:
+    std::vector<SettingKey> m_wanted;
+    std::vector<std::optional<std::string>> m_hits;
+    std::size_t m_missing;
+    std::string m_section;
+};
 
 // The leading decimal number: blanks skipped, then [sign] digits [. digits] [exponent]; reading stops at
 // the first character that does not fit, and a text that does not begin with a number gives 0. Too large

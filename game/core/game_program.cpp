@@ -60,7 +60,7 @@ void GameProgram::StartupSequence() {
 
     const auto& folder = m_platform.programFolder;
     // No event can run between the reads of the log line and of the numbers, so they share one read.
-    const SettingsFile settings = SettingsFile::Read(folder, ConfigFile);
+    const SettingsFile settings = SettingsFile::Read(folder, ConfigFile, StartupSettingKeys());
     const auto shown = [&](const char* key) { return TrimBlanks(settings.Find("Screen", key).value_or("")); };
     const std::string w = shown("dispX"), h = shown("dispY"), b = shown("dispCols");
     log.LogLine("Working Fullscreen " + w + "x" + h + "x" + b);

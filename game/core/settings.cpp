@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace zarvo {
@@ -30,40 +31,40 @@ void OpenSettings(const std::filesystem::path& path, std::ifstream& in) {
 
 }  // namespace
 
-// The whole file in large blocks: a byte at a time, a settings file of 100 MB took seconds per read.
-SettingsFile SettingsFile::Read(const std::filesystem::path& programFolder, std::string_view relativeName) {
-    const std::filesystem::path path = BelowFolder(programFolder, relativeName);
+// Read in large blocks and no further than the last wanted key: read a byte at a time to its end, a
+// settings file of 100 MB took seconds per read.
+SettingsFile SettingsFile::Read(const std::filesystem::path& programFolder, std::string_view relativeName,
+                                std::vector<settings_text::SettingKey> keys) {
     std::ifstream in;
-    OpenSettings(path, in);
-    std::string content;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec) content.reserve(static_cast<size_t>(size));
-    constexpr size_t Block = size_t{1} << 16;
-    size_t got = 0;
-    do {
-        content.resize(got + Block);
-        in.read(content.data() + got, static_cast<std::streamsize>(Block));
-        got += static_cast<size_t>(in.gcount());
-    } while (in);
+    OpenSettings(BelowFolder(programFolder, relativeName), in);
+    settings_text::KeySearch search(std::move(keys));
+    const bool any = settings_text::ReadLines(in, [&](std::string_view line) { return search.Take(line); });
     if (in.bad()) throw GameError(Err::FileAccess, "Path/File access error");
-    content.resize(got);
-    return SettingsFile(std::move(content));
+    return SettingsFile(std::move(search), !any);
 }
 
 SettingValue SettingsFile::Find(std::string_view section, std::string_view key) const {
-    if (m_content.empty()) throw GameError(Err::ReadPastEnd, "Input past end of file");
-    const auto line = settings_text::FindKeyLine(m_content, section, key);
-    if (!line) return std::nullopt;
-    const std::string_view text = std::string_view(m_content).substr(line->Begin, line->TextEnd - line->Begin);
-    const auto value = settings_text::ValueAfterKey(text, key);
-    if (!value) RaiseInvalidArgument();
-    return std::string(*value);
+    if (m_empty) throw GameError(Err::ReadPastEnd, "Input past end of file");
+    const auto& wanted = m_search.Wanted();
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].Section != section || wanted[i].Key != key) continue;
+        const std::optional<std::string>& line = m_search.Hit(i);
+        if (!line) return std::nullopt;
+        const auto value = settings_text::ValueAfterKey(*line, key);
+        if (!value) RaiseInvalidArgument();
+        return std::string(*value);
+    }
+    throw std::logic_error("settings key not read: " + std::string(section) + "/" + std::string(key));
+}
+
+std::vector<settings_text::SettingKey> StartupSettingKeys() {
+    return {{"Screen", "dispX"},    {"Screen", "dispY"},     {"Screen", "dispCols"},   {"Game", "Bouncing"},
+            {"Game", "TimeLimit"}, {"Game", "FragLimit"}, {"Game", "SpeedLimit"}};
 }
 
 SettingValue ReadSetting(const std::filesystem::path& programFolder, std::string_view relativeName,
                          std::string_view section, std::string_view key) {
-    return SettingsFile::Read(programFolder, relativeName).Find(section, key);
+    return SettingsFile::Read(programFolder, relativeName, {{std::string(section), std::string(key)}}).Find(section, key);
 }
 
 int32_t StartupNumber(const SettingValue& value) { return ToInt32(LeadingNumber(value.value_or(""))); }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarvo {
 
@@ -19,23 +20,29 @@ inline constexpr std::string_view ConfigFile = "\\kestrum\\config.cfg";
 // A name below the program folder written with either separator, as the data files are named.
 std::filesystem::path BelowFolder(const std::filesystem::path& programFolder, std::string_view relativeName);
 
-// One read of a settings file: what each lookup in it finds is what ReadSetting would have returned at the
-// moment of the read. Only for reads that nothing can come between; any other read reads the file anew,
-// as the settings tool may change it meanwhile.
+// One read of a settings file for several keys: what Find gives for each is what ReadSetting would have
+// given at the moment of the read. Only for reads that nothing can come between; any other read reads the
+// file anew, as the settings tool may change it meanwhile.
 class SettingsFile {
 public:
-    // Raises for a missing file or folder and for a file that cannot be read.
-    static SettingsFile Read(const std::filesystem::path& programFolder, std::string_view relativeName);
+    // Reads the file until every key has its line. Raises for a missing file or folder and for a file
+    // that cannot be read.
+    static SettingsFile Read(const std::filesystem::path& programFolder, std::string_view relativeName,
+                             std::vector<settings_text::SettingKey> keys);
 
     // The value of the first line of `section` that begins with `key`: the line without the key and the two
     // separator characters after it. Raises for an empty file and a line exactly one character longer
-    // than the key.
+    // than the key. Only for a key that Read was given.
     SettingValue Find(std::string_view section, std::string_view key) const;
 
 private:
-    explicit SettingsFile(std::string content) : m_content(std::move(content)) {}
-    std::string m_content;
+    SettingsFile(settings_text::KeySearch search, bool empty) : m_search(std::move(search)), m_empty(empty) {}
+    settings_text::KeySearch m_search;
+    bool m_empty;
 };
+
+// The keys of the start-up log line and of the start-up numbers, which start-up reads in one read.
+std::vector<settings_text::SettingKey> StartupSettingKeys();
 
 // SettingsFile::Read and Find in one: each call reads the file from its first line.
 SettingValue ReadSetting(const std::filesystem::path& programFolder, std::string_view relativeName,

@@ -102,6 +102,43 @@ TEST_F(SettingsFile, Failures) {
     EXPECT_EQ(ErrorOf("Screen", "dispX"), Err::PathNotFound);
 }
 
+// Start-up reads its log line and its numbers in one read: each lookup gives what a read of its own gives,
+// the same value or the same error, and an error of one key leaves the others readable.
+TEST_F(SettingsFile, OneReadForSeveralKeysAnswersAsSeparateReads) {
+    const std::string files[] = {
+        "[Screen]\r\ndispX = 800\r\ndispY = 600\r\ndispCols = 32\r\n[Game]\r\nBouncing = .6\r\n",
+        "[Screen]\r\ndispX=\r\ndispY = 1\r\n[Game]\r\nTimeLimit\r\nTimeLimit = 3\r\nFragLimit=7",
+        "[Game]\nSpeedLimit = 1\n[Screen]\ndispXY = 5\n[Game]\nSpeedLimit = 2\nBouncing=\n",
+        "",
+        "\r\n",
+        std::string(3 << 20, ';') + "\r\n[Screen]\r\ndispX = 9\r\n" + std::string(3 << 20, 'x') + "\rdispY = 8",
+    };
+    const auto outcome = [](const auto& read) -> std::string {
+        try {
+            const SettingValue value = read();
+            return value ? "value " + *value : "none";
+        } catch (const GameError& e) {
+            return "error " + std::to_string(e.Number());
+        }
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        Write(file);
+        const zarvo::SettingsFile once = zarvo::SettingsFile::Read(folder, ConfigFile, StartupSettingKeys());
+        for (const auto& [section, key] : StartupSettingKeys()) {
+            EXPECT_EQ(outcome([&] { return once.Find(section, key); }), outcome([&] { return Read(section, key); }))
+                << section << "/" << key;
+        }
+    }
+    fs::remove(folder / "kestrum" / "config.cfg");
+    try {
+        zarvo::SettingsFile::Read(folder, ConfigFile, StartupSettingKeys());
+        ADD_FAILURE() << "a missing file is read";
+    } catch (const GameError& e) {
+        EXPECT_EQ(e.Number(), Err::FileNotFound);
+    }
+}
+
 TEST(Conversions, StartupNumber) {
     struct Case {
         SettingValue text;
