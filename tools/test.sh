@@ -29,6 +29,6 @@ trap 'rm -rf "$corpus" "$packets"' EXIT
 cp tools/fuzz/corpus/* "$corpus"/
 ./build-fuzz/bin/settings_fuzz -runs=30000 -max_len=1024 -timeout=10 "$corpus"
 cp tools/fuzz/packet_corpus/* "$packets"/
-./build-fuzz/bin/packet_fuzz -runs=30000 -max_len=2048 -timeout=10 "$packets"
+./build-fuzz/bin/packet_fuzz -runs=100000 -max_len=2048 -timeout=10 "$packets"
 
 echo "All tests passed."
