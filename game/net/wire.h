@@ -60,7 +60,8 @@ struct SessionSettings {
 };
 
 // Guest to host, first thing after connecting. The protocol version and the identity keep their place in
-// every version, so that a build of another protocol can still be told what it is refused for.
+// every version, so that a build of another protocol can still be told what it is refused for; of a
+// handshake message of another version only those two are read, and its other fields stay at zero.
 struct Hello {
     uint16_t protocol = ProtocolVersion;
     BuildIdentity build;
