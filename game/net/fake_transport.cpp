@@ -39,8 +39,8 @@ void FakeTransport::Service(std::vector<TransportEvent>& events, int) {
     auto& inbox = m_link->inbox[m_end];
     while (!inbox.empty()) {
         m_received += inbox.front().bytes.size();
-        events.push_back({TransportEvent::Kind::Received, inbox.front().channel, std::move(inbox.front().bytes),
-                          CloseReason::Lost});
+        events.push_back(
+            {TransportEvent::Kind::Received, inbox.front().channel, std::move(inbox.front().bytes), CloseReason::Lost});
         inbox.pop_front();
     }
     if (!m_link->open && !m_link->closedNoticed[m_end]) {

@@ -35,7 +35,8 @@ void LinkShaper::Send(Channel channel, std::span<const uint8_t> bytes) {
         due = std::max(due, m_lastReliableDue);
         m_lastReliableDue = due;
     }
-    m_held[static_cast<std::size_t>(channel)].push_back({due, channel, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    m_held[static_cast<std::size_t>(channel)].push_back(
+        {due, channel, std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 
 void LinkShaper::Release(int64_t nowMs) {
@@ -61,8 +62,6 @@ void LinkShaper::Close() {
     m_inner->Close();
 }
 
-int64_t LinkShaper::RoundTripMs() const {
-    return m_inner->Connected() ? m_inner->RoundTripMs() + m_delayMs : 0;
-}
+int64_t LinkShaper::RoundTripMs() const { return m_inner->Connected() ? m_inner->RoundTripMs() + m_delayMs : 0; }
 
 }  // namespace zarvo::net

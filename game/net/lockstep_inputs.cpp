@@ -115,9 +115,9 @@ std::optional<Reject> LockstepInputs::Receive(const InputRun& run) {
     if (run.firstTick < delay || newest >= m_next + 2 * delay) return Reject::OutOfWindow;
     if (run.ackNext < delay || run.ackNext > m_mineEnd) return Reject::OutOfWindow;
 
-    const uint32_t ranRemote = m_received - static_cast<uint32_t>(std::count_if(
-                                                m_commands.begin(), m_commands.end(),
-                                                [&](const Pending& p) { return p.from != m_local; }));
+    const uint32_t ranRemote =
+        m_received - static_cast<uint32_t>(std::count_if(m_commands.begin(), m_commands.end(),
+                                                         [&](const Pending& p) { return p.from != m_local; }));
     uint32_t before = run.commandsBefore;
     for (std::size_t i = 0; i < run.entries.size(); ++i) {
         const uint32_t t = run.firstTick + static_cast<uint32_t>(i);

@@ -85,14 +85,14 @@ private:
     uint32_t m_next = 0;
 
     std::array<Entry, Window> m_mine{};
-    uint32_t m_mineEnd;              // local bits are known for ticks below this: NextTick() + delay
-    uint8_t m_stampedAtEnd = 0;      // commands stamped for m_mineEnd, the tick not yet recorded
+    uint32_t m_mineEnd;          // local bits are known for ticks below this: NextTick() + delay
+    uint8_t m_stampedAtEnd = 0;  // commands stamped for m_mineEnd, the tick not yet recorded
     uint32_t m_issued = 0;
-    uint32_t m_peerAckNext;          // the other side has all local ticks below this
+    uint32_t m_peerAckNext;  // the other side has all local ticks below this
 
     std::array<Entry, Window> m_theirs{};
     uint32_t m_theirNewest = 0;
-    uint32_t m_received = 0;         // the other side's commands taken so far
+    uint32_t m_received = 0;          // the other side's commands taken so far
     std::vector<Pending> m_commands;  // issued or received, not yet run
 };
 

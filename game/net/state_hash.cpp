@@ -74,7 +74,8 @@ void ApplySettings(MatchState& match, const SessionSettings& s) {
 }
 
 uint32_t PlacementSeed(uint64_t sessionSeed, uint32_t tick) {
-    return static_cast<uint32_t>(Mix(Mix(sessionSeed) ^ (0x9e3779b97f4a7c15ull * (static_cast<uint64_t>(tick) + 1))) >> 32);
+    return static_cast<uint32_t>(Mix(Mix(sessionSeed) ^ (0x9e3779b97f4a7c15ull * (static_cast<uint64_t>(tick) + 1))) >>
+                                 32);
 }
 
 void HashExchange::RecordLocal(uint32_t ticksRun, uint64_t hash) {

@@ -22,8 +22,8 @@ enum class CloseReason : uint8_t {
 struct TransportEvent {
     enum class Kind : uint8_t { Connected, Received, Closed };
     Kind kind = Kind::Connected;
-    Channel channel = Channel::Reliable;  // Received
-    std::vector<uint8_t> bytes;           // Received: untrusted, for DecodePacket
+    Channel channel = Channel::Reliable;     // Received
+    std::vector<uint8_t> bytes;              // Received: untrusted, for DecodePacket
     CloseReason reason = CloseReason::Lost;  // Closed
 };
 

@@ -72,7 +72,8 @@ private:
     uint64_t Le(int bytes) {
         if (!Has(static_cast<std::size_t>(bytes))) return 0;
         uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(m_bytes[m_pos + static_cast<std::size_t>(i)]) << (8 * i);
+        for (int i = 0; i < bytes; ++i)
+            v |= static_cast<uint64_t>(m_bytes[m_pos + static_cast<std::size_t>(i)]) << (8 * i);
         m_pos += static_cast<std::size_t>(bytes);
         return v;
     }
@@ -104,7 +105,8 @@ bool SettingsValid(const SessionSettings& s) {
 
 bool CountsValid(const InputRun& r) {
     if (r.entries.empty() || r.entries.size() > static_cast<std::size_t>(MaxInputRun)) return false;
-    if (r.firstTick > MaxTick - (r.entries.size() - 1) || r.ackNext > MaxTick || r.commandsBefore > MaxTick) return false;
+    if (r.firstTick > MaxTick - (r.entries.size() - 1) || r.ackNext > MaxTick || r.commandsBefore > MaxTick)
+        return false;
     uint64_t commands = r.commandsBefore;
     for (const uint8_t e : r.entries) commands += e >> 4;
     return commands <= MaxTick;
@@ -327,7 +329,8 @@ std::vector<uint8_t> EncodePacket(const Message& message) {
 
 Decoded DecodePacket(std::span<const uint8_t> bytes) {
     if (bytes.size() > MaxPacketSize) return Refused(Reject::Oversized);
-    if (bytes.size() < 3) return Refused(bytes.size() >= 1 && bytes[0] != Magic0 ? Reject::BadMagic : Reject::Truncated);
+    if (bytes.size() < 3)
+        return Refused(bytes.size() >= 1 && bytes[0] != Magic0 ? Reject::BadMagic : Reject::Truncated);
     if (bytes[0] != Magic0 || bytes[1] != Magic1) return Refused(Reject::BadMagic);
     const uint8_t type = bytes[2];
     if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(Type::Leave))

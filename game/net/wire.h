@@ -142,12 +142,12 @@ Channel ChannelOf(const Message& message);
 
 // Why a packet was not believed.
 enum class Reject : uint8_t {
-    Truncated,    // ends inside a field
-    Oversized,    // longer than any message may be
-    BadMagic,     // not one of ours
+    Truncated,  // ends inside a field
+    Oversized,  // longer than any message may be
+    BadMagic,   // not one of ours
     UnknownType,
     TrailingBytes,
-    BadField,     // a field outside its range: a count, a key bit, a setting, a text
+    BadField,  // a field outside its range: a count, a key bit, a setting, a text
     WrongChannel,
     Unexpected,   // not a message this side takes now, or from that side
     Replayed,     // already seen, or older than what was seen

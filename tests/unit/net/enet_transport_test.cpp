@@ -53,7 +53,8 @@ struct Loopback : ::testing::Test {
         ASSERT_TRUE(joining.transport) << joining.error;
         guest = std::move(joining.transport);
         ASSERT_TRUE(ServiceUntil(*host, hostEvents, *guest, guestEvents, [&] {
-            return Has(hostEvents, TransportEvent::Kind::Connected) && Has(guestEvents, TransportEvent::Kind::Connected);
+            return Has(hostEvents, TransportEvent::Kind::Connected) &&
+                   Has(guestEvents, TransportEvent::Kind::Connected);
         }));
         hostEvents.clear();
         guestEvents.clear();
@@ -94,8 +95,8 @@ TEST_F(Loopback, TurnsASecondGuestAwayAsBusy) {
     auto second = EnetTransport::Connect({"127.0.0.1", host->Port()});
     ASSERT_TRUE(second.transport) << second.error;
     Events secondEvents;
-    ASSERT_TRUE(
-        ServiceUntil(*host, hostEvents, *second.transport, secondEvents, [&] { return Closed(secondEvents) != nullptr; }));
+    ASSERT_TRUE(ServiceUntil(*host, hostEvents, *second.transport, secondEvents,
+                             [&] { return Closed(secondEvents) != nullptr; }));
     EXPECT_EQ(Closed(secondEvents)->reason, CloseReason::Busy);
     EXPECT_FALSE(Has(hostEvents, TransportEvent::Kind::Connected));
     EXPECT_TRUE(host->Connected()) << "the first guest stays";

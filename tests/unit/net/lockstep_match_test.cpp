@@ -41,7 +41,12 @@ void HoldKeys(KeyState& held, int player, KeyBits bits) {
 
 struct Machine {
     Machine(Side side, std::unique_ptr<Transport> link, const VirtualClock& time, int32_t delay)
-        : side(side), link(std::move(link)), clock(time, 0x5eed), timers(clock), inputs(side, delay), rng(side == Side::Host ? 1 : 2) {
+        : side(side),
+          link(std::move(link)),
+          clock(time, 0x5eed),
+          timers(clock),
+          inputs(side, delay),
+          rng(side == Side::Host ? 1 : 2) {
         ApplySettings(match, {800, 600, 1, 5, 20, 12});
         PlacePlayers(match, 0, 0);
     }
@@ -71,12 +76,18 @@ struct Machine {
             if (e.kind != TransportEvent::Kind::Received) continue;
             const Decoded d = DecodePacket(e.bytes);
             std::optional<Reject> r;
-            if (!d.ok) r = d.reason;
-            else if (ChannelOf(d.message) != e.channel) r = Reject::WrongChannel;
-            else if (const auto* run = std::get_if<InputRun>(&d.message)) r = inputs.Receive(*run);
-            else if (const auto* c = std::get_if<Command>(&d.message)) r = inputs.Receive(*c);
-            else if (const auto* h = std::get_if<StateHash>(&d.message)) r = hashes.Receive(*h, inputs.NextTick());
-            else r = Reject::Unexpected;
+            if (!d.ok)
+                r = d.reason;
+            else if (ChannelOf(d.message) != e.channel)
+                r = Reject::WrongChannel;
+            else if (const auto* run = std::get_if<InputRun>(&d.message))
+                r = inputs.Receive(*run);
+            else if (const auto* c = std::get_if<Command>(&d.message))
+                r = inputs.Receive(*c);
+            else if (const auto* h = std::get_if<StateHash>(&d.message))
+                r = hashes.Receive(*h, inputs.NextTick());
+            else
+                r = Reject::Unexpected;
             if (r) rejected.Add(*r);
         }
     }
@@ -147,9 +158,11 @@ struct LockstepMatch : ::testing::Test {
         FakePair pair = MakeFakePair();
         const int32_t delay = InputDelayFor(2 * delayMs);
         host = std::make_unique<Machine>(
-            Side::Host, std::make_unique<LinkShaper>(std::move(pair.host), time, delayMs, lossPercent, 11), time, delay);
+            Side::Host, std::make_unique<LinkShaper>(std::move(pair.host), time, delayMs, lossPercent, 11), time,
+            delay);
         guest = std::make_unique<Machine>(
-            Side::Guest, std::make_unique<LinkShaper>(std::move(pair.guest), time, delayMs, lossPercent, 12), time, delay);
+            Side::Guest, std::make_unique<LinkShaper>(std::move(pair.guest), time, delayMs, lossPercent, 12), time,
+            delay);
     }
     void RunUntil(uint32_t ticks) {
         for (int frame = 0; frame < 20000 && (host->inputs.NextTick() < ticks || guest->inputs.NextTick() < ticks);
@@ -174,13 +187,15 @@ TEST_F(LockstepMatch, BothMachinesPlayTheSameMatchOverADelayingLossyLink) {
         EXPECT_EQ(guest->rejected.Total(), 0u);
         // The last hash both have sent is of the same tick; so the states must agree there too.
         const auto level = [&] {
-            return host->inputs.NextTick() == guest->inputs.NextTick() && HashExchange::IsHashTick(host->inputs.NextTick());
+            return host->inputs.NextTick() == guest->inputs.NextTick() &&
+                   HashExchange::IsHashTick(host->inputs.NextTick());
         };
         for (int i = 0; i < 2000 && !level(); ++i)
             RunUntil(std::max(host->inputs.NextTick(), guest->inputs.NextTick()) + 1);
         ASSERT_TRUE(level());
-        EXPECT_EQ(SharedStateHash(host->match, {host->timers.tmrMove.Enabled(), host->timers.tmrTimeLimit.Enabled()}),
-                  SharedStateHash(guest->match, {guest->timers.tmrMove.Enabled(), guest->timers.tmrTimeLimit.Enabled()}));
+        EXPECT_EQ(
+            SharedStateHash(host->match, {host->timers.tmrMove.Enabled(), host->timers.tmrTimeLimit.Enabled()}),
+            SharedStateHash(guest->match, {guest->timers.tmrMove.Enabled(), guest->timers.tmrTimeLimit.Enabled()}));
         EXPECT_EQ(host->match.GameState, StatePlaying);
         EXPECT_NE(host->match.MatchResult, 0) << "the guest's close ended the first match on both";
         EXPECT_NE(host->match.Players[1].X, 349) << "the balls moved";

@@ -56,9 +56,9 @@ TEST(SharedTimeline, AMoveThatCannotRunHoldsBackEverythingAfterIt) {
 
 TEST(SharedTimeline, DelayFromTheRoundTrip) {
     const std::pair<int64_t, int32_t> table[] = {
-        {-5, 1}, {0, 1}, {40, 1},   // (20 + 10) / 30 = 1
-        {41, 2}, {50, 2}, {100, 2},  // (25 + 10) / 30 rounds up to 2; (50 + 10) / 30 = 2
-        {101, 3}, {150, 3},         // 150 ms: (75 + 10) / 30 = 2.83
+        {-5, 1},  {0, 1},    {40, 1},   // (20 + 10) / 30 = 1
+        {41, 2},  {50, 2},   {100, 2},  // (25 + 10) / 30 rounds up to 2; (50 + 10) / 30 = 2
+        {101, 3}, {150, 3},             // 150 ms: (75 + 10) / 30 = 2.83
         {520, 9}, {521, 10}, {580, 10}, {100000, 10},
     };
     for (const auto& [rtt, d] : table) EXPECT_EQ(InputDelayFor(rtt), d) << "rtt " << rtt;

@@ -47,7 +47,8 @@ TEST(Wire, EveryMessageComesBackAsItWasSent) {
         {"hello without a commit", Hello{ProtocolVersion, Build(""), MaxFieldSide, 1}},
         {"welcome", AWelcome()},
         {"welcome with extreme settings",
-         Welcome{ProtocolVersion, Build(), {MaxFieldSide, 1, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}, ~0ull, MaxDelay}},
+         Welcome{
+             ProtocolVersion, Build(), {MaxFieldSide, 1, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}, ~0ull, MaxDelay}},
         {"refusal", refusal},
         {"busy", Refusal{RefusalReason::Busy, ProtocolVersion, Build(), 0, 0}},
         {"input run", ARun()},
@@ -74,8 +75,8 @@ TEST(Wire, LittleEndianLayoutOfAnInputRun) {
     r.ackNext = 0x0a0b0c0d;
     r.commandsBefore = 0x00000102;
     r.entries = {0x1f, 0x02};
-    const std::vector<uint8_t> expected = {'Z', 'V', 4, 0x04, 0x03, 0x02, 0x01, 0x0d, 0x0c, 0x0b, 0x0a,
-                                           0x02, 0x01, 0, 0, 2, 0x1f, 0x02};
+    const std::vector<uint8_t> expected = {'Z',  'V',  4,    0x04, 0x03, 0x02, 0x01, 0x0d, 0x0c,
+                                           0x0b, 0x0a, 0x02, 0x01, 0,    0,    2,    0x1f, 0x02};
     EXPECT_EQ(EncodePacket(r), expected);
 }
 
@@ -150,8 +151,7 @@ TEST(Wire, HostileBytesAreRefusedWithTheirReason) {
         {"hello with a control character", With(hello, 6, {'\n'}), Reject::BadField},
         {"hello with an empty version", emptyVersion, Reject::BadField},
         {"hello with a zero-wide renderer", With(hello, hello.size() - 4, {0, 0}), Reject::BadField},
-        {"hello with a renderer past the largest field", With(hello, hello.size() - 2, {0x01, 0x40}),
-         Reject::BadField},
+        {"hello with a renderer past the largest field", With(hello, hello.size() - 2, {0x01, 0x40}), Reject::BadField},
         {"welcome with delay 0", With(welcome, welcome.size() - 1, {0}), Reject::BadField},
         {"welcome with delay 11", With(welcome, welcome.size() - 1, {11}), Reject::BadField},
         {"welcome with a negative field", With(welcome, settingsAt, {0xff, 0xff, 0xff, 0xff}), Reject::BadField},
@@ -160,7 +160,8 @@ TEST(Wire, HostileBytesAreRefusedWithTheirReason) {
         {"welcome with FragLimit 0", With(welcome, settingsAt + 16, {0, 0, 0, 0}), Reject::BadField},
         {"welcome with SpeedLimit 0", With(welcome, settingsAt + 20, {0, 0, 0, 0}), Reject::BadField},
         {"welcome cut", Cut(welcome, 3), Reject::Truncated},
-        {"refusal with reason 0", With(Bytes(Refusal{RefusalReason::Busy, ProtocolVersion, Build(), 0, 0}), 3, {0}), Reject::BadField},
+        {"refusal with reason 0", With(Bytes(Refusal{RefusalReason::Busy, ProtocolVersion, Build(), 0, 0}), 3, {0}),
+         Reject::BadField},
         {"input run of no entries", Cut(With(run, runCount, {0}), 4), Reject::BadField},
         {"input run longer than allowed", Plus(With(run, runCount, {33}), std::vector<uint8_t>(29, 0)),
          Reject::BadField},
