@@ -45,6 +45,10 @@ std::optional<JoinTarget> ParseJoinTarget(std::string_view text) {
     return target;
 }
 
+std::string CannotListenLine(uint16_t port, const std::string& reason) {
+    return "zarvo: cannot listen on UDP port " + std::to_string(port) + ": " + reason;
+}
+
 EnetTransport::EnetTransport(ENetHost* host, bool listening) : m_host(host), m_listening(listening) {}
 
 EnetTransport::Opened EnetTransport::Listen(uint16_t port) {

@@ -22,6 +22,9 @@ struct JoinTarget {
 };
 std::optional<JoinTarget> ParseJoinTarget(std::string_view text);
 
+// "zarvo: cannot listen on UDP port N: REASON", the line a host prints when its port cannot be bound.
+std::string CannotListenLine(uint16_t port, const std::string& reason);
+
 class EnetTransport final : public Transport {
 public:
     // A transport, or the reason there is none ("Address already in use", "unknown host").

@@ -111,10 +111,12 @@ TEST(EnetTransport, APortInUseIsRefusedWithTheSystemsReason) {
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     socklen_t len = sizeof addr;
     ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const auto opened = EnetTransport::Listen(ntohs(addr.sin_port));
+    const uint16_t port = ntohs(addr.sin_port);
+    const auto opened = EnetTransport::Listen(port);
     close(fd);
     EXPECT_FALSE(opened.transport);
-    EXPECT_EQ(opened.error, "Address already in use");
+    EXPECT_EQ(CannotListenLine(port, opened.error),
+              "zarvo: cannot listen on UDP port " + std::to_string(port) + ": Address already in use");
 }
 
 TEST(EnetTransport, JoinTargets) {
