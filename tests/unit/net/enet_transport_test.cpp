@@ -2,6 +2,7 @@
 // Every wait is bounded, so a broken link fails the test instead of hanging it.
 #include "net/enet_transport.h"
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -14,6 +15,8 @@
 
 namespace zarvo::net {
 namespace {
+
+using namespace std::chrono_literals;
 
 using Events = std::vector<TransportEvent>;
 
@@ -100,6 +103,42 @@ TEST_F(Loopback, TurnsASecondGuestAwayAsBusy) {
     EXPECT_EQ(Closed(secondEvents)->reason, CloseReason::Busy);
     EXPECT_FALSE(Has(hostEvents, TransportEvent::Kind::Connected));
     EXPECT_TRUE(host->Connected()) << "the first guest stays";
+}
+
+TEST(EnetTransport, AGuestThatVanishesWithoutAWordIsLostAfterTheTimeOut) {
+    auto listening = EnetTransport::Listen(0);
+    ASSERT_TRUE(listening.transport) << listening.error;
+    EnetTransport& host = *listening.transport;
+    ASSERT_EQ(enet_initialize(), 0);
+    ENetHost* raw = enet_host_create(nullptr, 1, ChannelCount, 0, 0);
+    ASSERT_NE(raw, nullptr);
+    raw->checksum = enet_crc32;
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = host.Port();
+    ENetPeer* peer = enet_host_connect(raw, &address, ChannelCount, 0);
+    ASSERT_NE(peer, nullptr);
+    Events events;
+    const auto start = std::chrono::steady_clock::now();
+    ENetEvent e;
+    while (!Has(events, TransportEvent::Kind::Connected) && std::chrono::steady_clock::now() - start < 5s) {
+        host.Service(events, 5);
+        while (enet_host_service(raw, &e, 5) > 0) {
+        }
+    }
+    ASSERT_TRUE(Has(events, TransportEvent::Kind::Connected));
+    // Gone without a disconnect: the host hears nothing more and must give up by itself.
+    enet_peer_reset(peer);
+    enet_host_destroy(raw);
+    enet_deinitialize();
+    // ENet looks at its time-out only when it resends, at doubling intervals, so it gives up some time
+    // after the five seconds; the session's own rule of five silent seconds is the sharper one.
+    const auto gone = std::chrono::steady_clock::now();
+    while (!Closed(events) && std::chrono::steady_clock::now() - gone < 15s) host.Service(events, 20);
+    ASSERT_NE(Closed(events), nullptr);
+    EXPECT_EQ(Closed(events)->reason, CloseReason::Lost);
+    EXPECT_GE(std::chrono::steady_clock::now() - gone, 4s);
+    EXPECT_FALSE(host.Connected());
 }
 
 TEST(EnetTransport, APortInUseIsRefusedWithTheSystemsReason) {
