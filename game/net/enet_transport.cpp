@@ -137,6 +137,8 @@ void EnetTransport::Send(Channel channel, std::span<const uint8_t> bytes) {
         return;
     }
     m_sent += bytes.size();
+    // Out now rather than at the next frame's Service: a frame of waiting would eat the delay's budget.
+    enet_host_flush(m_host);
 }
 
 void EnetTransport::Handle(const ENetEvent& event, std::vector<TransportEvent>& events) {

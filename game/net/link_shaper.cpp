@@ -37,6 +37,8 @@ void LinkShaper::Send(Channel channel, std::span<const uint8_t> bytes) {
     }
     m_held[static_cast<std::size_t>(channel)].push_back(
         {due, channel, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    // What is already due goes out at once, as the link itself sends.
+    Release(now);
 }
 
 void LinkShaper::Release(int64_t nowMs) {

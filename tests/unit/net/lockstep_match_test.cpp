@@ -46,6 +46,7 @@ struct Machine {
           clock(time, 0x5eed),
           timers(clock),
           inputs(side, delay),
+          timeline(time.NowMs()),
           rng(side == Side::Host ? 1 : 2) {
         ApplySettings(match, {800, 600, 1, 5, 20, 12});
         PlacePlayers(match, 0, 0);
@@ -60,7 +61,7 @@ struct Machine {
     MatchTimers timers;
     LockstepInputs inputs;
     HashExchange hashes;
-    SharedTimeline timeline{0};
+    SharedTimeline timeline;
     RejectCounts rejected;
     std::mt19937 rng;
     KeyBits holding = 0;
