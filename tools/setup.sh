@@ -10,6 +10,7 @@ packages=(
   fonts-wine fonts-dejavu-core
   qt6-base-dev qt6-base-dev-tools libxcb1-dev
   xvfb xdotool x11-apps imagemagick
+  libenet-dev vde2 nftables
 )
 
 missing=()
