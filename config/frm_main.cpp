@@ -18,6 +18,7 @@
 
 #include "app_icon.h"
 #include "dialog_font.h"
+#include "first_save.h"
 #include "profile_file.h"
 #include "system_charset.h"
 
@@ -33,6 +34,8 @@ std::filesystem::path ToPath(const QString& file) {
   return std::filesystem::path(QFile::encodeName(file).toStdString());
 }
 
+QString FromPath(const std::filesystem::path& file) { return QFile::decodeName(QByteArray::fromStdString(file.string())); }
+
 std::string ToSystem(const QString& text) { return ToSystemCharset(text.toStdString()); }
 
 QString Latin1(std::string_view text) {
@@ -47,8 +50,11 @@ void FrmMain::ShowWarningBox(QWidget* parent, const QString& title, const QStrin
 }
 
 FrmMain::FrmMain(QString programFolder, Warning warn, QWidget* parent)
+    : FrmMain(DecideInstallPaths(SystemPathInputs(ToPath(programFolder))), std::move(warn), parent) {}
+
+FrmMain::FrmMain(InstallPaths paths, Warning warn, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      programFolder_(std::move(programFolder)),
+      paths_(std::move(paths)),
       warn_(std::move(warn)) {
   setObjectName(QStringLiteral("frmMain"));
   setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
@@ -138,12 +144,15 @@ void FrmMain::changeEvent(QEvent* event) {
   }
 }
 
-QString FrmMain::SettingsFile() const { return programFolder_ + QStringLiteral("/kestrum/config.cfg"); }
+QString FrmMain::SettingsFile() const { return FromPath(paths_.settingsFile); }
+
+// An installed copy shows the shipped default until the user's own file exists.
+QString FrmMain::SettingsFileToLoad() const { return FromPath(SettingsFileToRead(paths_)); }
 
 QString FrmMain::ReadKey(const QString& section, const QString& key, const QString& fallback) const {
   std::array<char, kValueBufferSize> buffer{};
   const std::size_t count = ReadProfileString(ToSystem(section), ToSystem(key), ToSystem(fallback),
-                                              std::span(buffer.data(), kValueBufferLimit), ToPath(SettingsFile()));
+                                              std::span(buffer.data(), kValueBufferLimit), ToPath(SettingsFileToLoad()));
   return QString::fromStdString(FromSystemCharset(std::string_view(buffer.data(), count)));
 }
 
@@ -179,15 +188,31 @@ void FrmMain::SaveSettings() {
   if (!loaded_) {
     LoadSettings();  // a click that beats the first activation must not write the empty controls
   }
-  const QString file = SettingsFile();
-  WriteKey(QStringLiteral("Game"), QStringLiteral("Bouncing"), QString::fromStdString(BouncingText(sldBounce->value())),
-           file);
-  WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), txtTime->text(), file);
-  WriteKey(QStringLiteral("Game"), QStringLiteral("FragLimit"), txtFrags->text(), file);
-  WriteKey(QStringLiteral("Game"), QStringLiteral("SpeedLimit"), txtSpeed->text(), file);
+  std::vector<std::array<QString, 3>> keys = {
+      {QStringLiteral("Game"), QStringLiteral("Bouncing"), QString::fromStdString(BouncingText(sldBounce->value()))},
+      {QStringLiteral("Game"), QStringLiteral("TimeLimit"), txtTime->text()},
+      {QStringLiteral("Game"), QStringLiteral("FragLimit"), txtFrags->text()},
+      {QStringLiteral("Game"), QStringLiteral("SpeedLimit"), txtSpeed->text()},
+  };
   if (const std::optional<Resolution> resolution = SelectedResolution()) {
-    WriteKey(QStringLiteral("Screen"), QStringLiteral("dispX"), Latin1(resolution->width), file);
-    WriteKey(QStringLiteral("Screen"), QStringLiteral("dispY"), Latin1(resolution->height), file);
+    keys.push_back({QStringLiteral("Screen"), QStringLiteral("dispX"), Latin1(resolution->width)});
+    keys.push_back({QStringLiteral("Screen"), QStringLiteral("dispY"), Latin1(resolution->height)});
+  }
+  StoreKeys(SettingsFile(), keys);
+}
+
+void FrmMain::StoreKeys(const QString& file, const std::vector<std::array<QString, 3>>& keys) {
+  if (!paths_.portable && !paths_.settingsFile.empty()) {
+    std::vector<KeyEdit> edits;
+    for (const auto& [section, key, value] : keys) {
+      edits.push_back({ToSystem(section), ToSystem(key), ToSystem(value.isEmpty() ? QStringLiteral(" ") : value)});
+    }
+    if (CreateFromShippedDefault(paths_.defaultSettingsFile, paths_.settingsFile, edits) != FirstSaveResult::Exists) {
+      return;
+    }
+  }
+  for (const auto& [section, key, value] : keys) {
+    WriteKey(section, key, value, file);
   }
 }
 

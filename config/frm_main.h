@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
 
+#include "install_paths.h"
 #include "settings_values.h"
 
 class QComboBox;
@@ -28,7 +30,9 @@ class FrmMain : public QWidget {
 
   static void ShowWarningBox(QWidget* parent, const QString& title, const QString& text);
 
+  // Portable or installed by the rule both programs share, from the folder of the program.
   explicit FrmMain(QString programFolder, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
+  explicit FrmMain(InstallPaths paths, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
 
   // Stores one key; an empty value is stored as a single blank. Nonzero on success.
   int32_t WriteKey(const QString& SectionName, const QString& KeyName, QString KeyValue, const QString& FileName);
@@ -43,6 +47,8 @@ class FrmMain : public QWidget {
   void SetFocusOrder();
 
   QString SettingsFile() const;
+  QString SettingsFileToLoad() const;
+  void StoreKeys(const QString& file, const std::vector<std::array<QString, 3>>& keys);
   QString ReadKey(const QString& section, const QString& key, const QString& fallback) const;
   void LoadSettings();
   void ShowResolution(const QString& dispX);
@@ -50,7 +56,7 @@ class FrmMain : public QWidget {
   std::optional<Resolution> SelectedResolution() const;
   void OnResolutionEdited(const QString& text);
 
-  QString programFolder_;
+  InstallPaths paths_;
   Warning warn_;
   bool loaded_ = false;
 

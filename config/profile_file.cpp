@@ -261,6 +261,14 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key, st
   return count;
 }
 
+std::optional<std::string> WithProfileString(std::string_view content, std::string_view section, std::string_view key,
+                                             std::string_view value) {
+  if (section.empty() || key.empty() || !FitsOnOneLine(section) || !FitsOnOneLine(key) || !FitsOnOneLine(value)) {
+    return std::nullopt;
+  }
+  return WithKey(content, section, key, value);
+}
+
 int32_t WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                            const std::filesystem::path& file) {
   // A line break in any part would put extra lines, perhaps whole sections, into the file.

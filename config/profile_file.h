@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -18,5 +20,10 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key, st
 // Returns nonzero on success; on failure the file is left exactly as it was.
 int32_t WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                            const std::filesystem::path& file);
+
+// The content with value stored as the key's value, placed as WriteProfileString places it; none when a
+// part is empty or would break a line.
+std::optional<std::string> WithProfileString(std::string_view content, std::string_view section, std::string_view key,
+                                             std::string_view value);
 
 }  // namespace zarvo::config
