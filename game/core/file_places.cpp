@@ -9,22 +9,24 @@
 
 namespace zarvo {
 
-SettingValue ReadGameSetting(const Platform& platform, std::string_view section, std::string_view key) {
-    if (!platform.installed) return ReadSetting(platform.programFolder, ConfigFile, section, key);
-    const std::filesystem::path file = SettingsFileToRead(*platform.installed);
+SettingValue ReadGameSetting(const std::filesystem::path& programFolder, const Installed& installed,
+                             std::string_view section, std::string_view key) {
+    if (!installed) return ReadSetting(programFolder, ConfigFile, section, key);
+    const std::filesystem::path file = SettingsFileToRead(*installed);
     if (file.empty()) throw GameError(Err::PathNotFound, "Path not found");
     return ReadSetting(file.parent_path(), file.filename().string(), section, key);
 }
 
-std::filesystem::path DataFile(const Platform& platform, std::string_view relativeName) {
-    if (!platform.installed) return BelowFolder(platform.programFolder, relativeName);
+std::filesystem::path DataFile(const std::filesystem::path& programFolder, const Installed& installed,
+                               std::string_view relativeName) {
+    if (!installed) return BelowFolder(programFolder, relativeName);
     // The names begin with the data folder's own name, kestrum.
-    return BelowFolder(platform.installed->dataFolder.parent_path(), relativeName);
+    return BelowFolder(installed->dataFolder.parent_path(), relativeName);
 }
 
-std::filesystem::path LogFolder(const Platform& platform) {
-    if (!platform.installed) return platform.programFolder;
-    const std::filesystem::path& folder = platform.installed->logFolder;
+std::filesystem::path LogFolder(const std::filesystem::path& programFolder, const Installed& installed) {
+    if (!installed) return programFolder;
+    const std::filesystem::path& folder = installed->logFolder;
     if (folder.empty()) throw GameError(Err::PathNotFound, "Path not found");
     std::filesystem::path partial;
     for (const auto& part : folder) {
