@@ -2,6 +2,7 @@
 #include "first_save.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -85,12 +86,23 @@ FirstSaveResult CreateFromShippedDefault(const std::filesystem::path& shipped, c
   }
   const bool written = WriteAll(fd, *content) && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  // link() publishes the finished file under its name, or fails when one has appeared meanwhile.
-  const int linked = written && closed ? ::link(temp.c_str(), file.c_str()) : -1;
-  const int linkError = errno;
-  ::unlink(temp.c_str());
-  if (linked != 0) {
-    return written && closed && linkError == EEXIST ? FirstSaveResult::Exists : FirstSaveResult::Failed;
+  if (!written || !closed) {
+    ::unlink(temp.c_str());
+    return FirstSaveResult::Failed;
+  }
+  // Publishes the finished file under its name, or fails when one has appeared meanwhile: a rename that
+  // refuses to replace, or a hard link where the file system has no such rename.
+  int published = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+  int publishError = errno;
+  if (published != 0) {
+    if (publishError == EINVAL || publishError == ENOSYS || publishError == ENOTSUP) {
+      published = ::link(temp.c_str(), file.c_str());
+      publishError = errno;
+    }
+    ::unlink(temp.c_str());  // a linked file keeps its new name
+  }
+  if (published != 0) {
+    return publishError == EEXIST ? FirstSaveResult::Exists : FirstSaveResult::Failed;
   }
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
