@@ -36,8 +36,8 @@ struct InstallPaths {
     std::filesystem::path userFolder;
 };
 
-// Portable when kestrum/ lies beside the executable: everything there, exactly as a portable folder
-// always worked. Otherwise installed: data from the build-time data folder, settings and log in the
+// Portable when kestrum/ lies beside the executable: every file in the program folder, Debug.txt beside
+// the program. Otherwise installed: data from the build-time data folder, settings and log in the
 // user's XDG folders (relative XDG values ignored; HOME, then the password database).
 InstallPaths DecideInstallPaths(const PathInputs& inputs);
 

@@ -202,7 +202,10 @@ void FrmMain::SaveSettings() {
 }
 
 void FrmMain::StoreKeys(const QString& file, const std::vector<std::array<QString, 3>>& keys) {
-  if (!paths_.portable && !paths_.settingsFile.empty()) {
+  if (!paths_.portable) {
+    if (paths_.settingsFile.empty()) {
+      return;  // no home at all: there is no file to save to
+    }
     std::vector<KeyEdit> edits;
     for (const auto& [section, key, value] : keys) {
       edits.push_back({ToSystem(section), ToSystem(key), ToSystem(value.isEmpty() ? QStringLiteral(" ") : value)});

@@ -122,8 +122,11 @@ void InstalledDialogTest::laterSavesEditTheUsersFile() {
 }
 
 void InstalledDialogTest::withoutAHomeNothingIsWrittenAnywhere() {
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(root_->path() + "/usr/games"));  // not even a temporary file in the working folder
   QVERIFY(Open(false));
   Save();
+  QDir::setCurrent(before);
   QCOMPARE(Read(Shipped()), kShipped);
   QCOMPARE(QDir(root_->path() + "/usr/games").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
            QStringList{});
