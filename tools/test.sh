@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds everything and runs every test: the normal build, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the settings reader.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run of the settings reader, and
+# the packages with their checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -26,5 +27,8 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp tools/fuzz/corpus/* "$corpus"/
 ./build-fuzz/bin/settings_fuzz -runs=30000 -max_len=1024 -timeout=10 "$corpus"
+
+echo "== packages: the .deb and the portable archive, linted and run as installed"
+./tools/package.sh --check
 
 echo "All tests passed."
