@@ -1,6 +1,7 @@
 // Start-up, the screen loop and the wiring of window events to the rules.
 #include "game_program.h"
 
+#include "file_places.h"
 #include "movement.h"
 #include "numbers.h"
 #include "screens.h"
@@ -58,9 +59,8 @@ void GameProgram::StartupSequence() {
     log.LogLine("");
     screen.Running = true;
 
-    const auto& folder = m_platform.programFolder;
     // No event can run between the reads of the log line and of the numbers, so they share one read.
-    const SettingsFile settings = SettingsFile::Read(folder, ConfigFile, StartupSettingKeys());
+    const SettingsFile settings = ReadGameSettings(m_platform, StartupSettingKeys());
     const auto shown = [&](const char* key) { return TrimBlanks(settings.Find("Screen", key).value_or("")); };
     const std::string w = shown("dispX"), h = shown("dispY"), b = shown("dispCols");
     log.LogLine("Working Fullscreen " + w + "x" + h + "x" + b);
@@ -70,7 +70,7 @@ void GameProgram::StartupSequence() {
 
     for (int pass = 0; pass < PausePasses; ++pass) ProcessPendingEvents();
 
-    if (PointerTest(ReadSetting(folder, ConfigFile, "Main", "cursor"))) m_platform.window.HideSystemPointer();
+    if (PointerTest(ReadGameSetting(m_platform, "Main", "cursor"))) m_platform.window.HideSystemPointer();
 
     log.LogLine("Initializing DirectInput...");
     if (!InitKeyboard(m_platform.keyboard)) {
@@ -115,8 +115,7 @@ void GameProgram::Working() {
 }
 
 void GameProgram::OpenDisplay() {
-    const auto& folder = m_platform.programFolder;
-    const auto integer = [&](const char* key) { return DisplayInteger(ReadSetting(folder, ConfigFile, "Screen", key)); };
+    const auto integer = [&](const char* key) { return DisplayInteger(ReadGameSetting(m_platform, "Screen", key)); };
     const int32_t width = integer("dispX"), height = integer("dispY"), depth = integer("dispCols");
     try {
         m_platform.display.CreateDDS(width, height, depth);
@@ -126,7 +125,7 @@ void GameProgram::OpenDisplay() {
         log.LogLine(line);
         // A Debug.txt that cannot be written is logged on the screen; the way out to Exit is still shown.
         try {
-            LogToFile(folder, TimeDateText(m_platform.clock.LocalNow()) + " - " + line);
+            LogToFile(LogFolder(m_platform), TimeDateText(m_platform.clock.LocalNow()) + " - " + line);
         } catch (const GameError& fileError) {
             log.LogLine(ErrorText(fileError));
         }
@@ -139,7 +138,7 @@ void GameProgram::OpenDisplay() {
 void GameProgram::LoadSheets() {
     for (size_t i = 0; i < std::size(SpriteFiles); ++i)
         GuardedStep([&] {
-            m_platform.display.LoadSurface(SpriteSheets[i], BelowFolder(m_platform.programFolder, SpriteFiles[i]), 0);
+            m_platform.display.LoadSurface(SpriteSheets[i], DataFile(m_platform, SpriteFiles[i]), 0);
         });
 }
 

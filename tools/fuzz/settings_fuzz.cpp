@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <optional>
+#include <span>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +89,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // The game stops at start-up here; the tool shows its default or an empty value.
         }
     }
+    // The tool's writer: a key it stores is what the game then reads, and every other key reads as before.
+    const auto& [section, key] = keys[size > 0 ? data[0] % std::size(keys) : 0];
+    const auto game = [&](const char* s, const char* k) -> std::optional<std::string> {
+        try {
+            const zarvo::SettingValue v = zarvo::ReadSetting(Folder(), zarvo::ConfigFile, s, k);
+            return v ? "value " + zarvo::TrimBlanks(*v) : "none";
+        } catch (const zarvo::GameError& e) {
+            return "error " + std::to_string(e.Number());
+        }
+    };
+    std::vector<std::optional<std::string>> before;
+    for (const auto& [s, k] : keys) before.push_back(game(s, k));
+    std::string updated = text;
+    const zarvo::config::ProfileEntry entry{section, key, "42"};
+    Require(!zarvo::config::ApplyProfileStrings(updated, std::span(&entry, 1)));
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(updated.data(), static_cast<std::streamsize>(updated.size()));
+    }
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        const bool written = std::string_view(keys[i].first) == section && std::string_view(keys[i].second) == key;
+        // An empty file had no line to read; now it has.
+        const std::optional<std::string> other = before[i] == "error 62" ? "none" : before[i];
+        Require(game(keys[i].first, keys[i].second) == (written ? "value 42" : other));
+    }
+
     // The raw bytes as a value too, so the conversions see every text and not only whole lines.
     Try([&] { (void)zarvo::StartupNumber(text); });
     Try([&] { (void)zarvo::DisplayInteger(text); });

@@ -1,0 +1,210 @@
+// ENet behind the transport interface: one peer, two channels, small packets, checksummed.
+#include "enet_transport.h"
+
+#include <enet/enet.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace zarvo::net {
+
+namespace {
+
+// The value a disconnect carries, so the other side can tell a close from a refusal.
+constexpr enet_uint32 LeftCode = 1;
+constexpr enet_uint32 BusyCode = 2;
+// Room for a few packets of ours in flight; ENet refuses anything beyond before it buffers it.
+constexpr std::size_t MaxWaitingData = 64 * 1024;
+
+ENetHost* CreateHost(const ENetAddress* address, std::size_t peers) {
+    ENetHost* host = enet_host_create(address, peers, ChannelCount, 0, 0);
+    if (!host) return nullptr;
+    host->checksum = enet_crc32;
+    host->maximumPacketSize = MaxPacketSize;
+    host->maximumWaitingData = MaxWaitingData;
+    return host;
+}
+
+}  // namespace
+
+std::optional<JoinTarget> ParseJoinTarget(std::string_view text) {
+    JoinTarget target;
+    const std::size_t colon = text.rfind(':');
+    if (colon != std::string_view::npos) {
+        const std::string_view port = text.substr(colon + 1);
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+        if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535)
+            return std::nullopt;
+        target.port = static_cast<uint16_t>(value);
+        text = text.substr(0, colon);
+    }
+    if (text.empty()) return std::nullopt;
+    target.host = std::string(text);
+    return target;
+}
+
+std::string CannotListenLine(uint16_t port, const std::string& reason) {
+    return "zarvo: cannot listen on UDP port " + std::to_string(port) + ": " + reason;
+}
+
+EnetTransport::EnetTransport(ENetHost* host, bool listening) : m_host(host), m_listening(listening) {}
+
+EnetTransport::Opened EnetTransport::Listen(uint16_t port) {
+    Opened opened;
+    if (enet_initialize() != 0) {
+        opened.error = "cannot start ENet";
+        return opened;
+    }
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    // One place for the guest and one to turn a second guest away with a reason.
+    errno = 0;
+    ENetHost* host = CreateHost(&address, 2);
+    if (!host) {
+        // ENet keeps the failed bind's errno: it only closes the socket and frees memory afterwards.
+        opened.error = errno != 0 ? std::strerror(errno) : "unknown error";
+        enet_deinitialize();
+        return opened;
+    }
+    opened.transport.reset(new EnetTransport(host, true));
+    return opened;
+}
+
+EnetTransport::Opened EnetTransport::Connect(const JoinTarget& target) {
+    Opened opened;
+    if (enet_initialize() != 0) {
+        opened.error = "cannot start ENet";
+        return opened;
+    }
+    ENetAddress address{};
+    address.port = target.port;
+    if (enet_address_set_host(&address, target.host.c_str()) != 0) {
+        opened.error = "unknown host";
+        enet_deinitialize();
+        return opened;
+    }
+    errno = 0;
+    ENetHost* host = CreateHost(nullptr, 1);
+    if (!host) {
+        opened.error = errno != 0 ? std::strerror(errno) : "unknown error";
+        enet_deinitialize();
+        return opened;
+    }
+    opened.transport.reset(new EnetTransport(host, false));
+    ENetPeer* peer = enet_host_connect(host, &address, ChannelCount, 0);
+    if (!peer) {
+        opened.transport.reset();
+        opened.error = "cannot start a connection";
+        return opened;
+    }
+    enet_peer_timeout(peer, 0, ConnectTimeoutMs, ConnectTimeoutMs);
+    opened.transport->m_peer = peer;
+    return opened;
+}
+
+EnetTransport::~EnetTransport() {
+    if (m_peer) enet_peer_disconnect_now(m_peer, LeftCode);
+    // A close in progress gets a little time to finish, so that what came before it arrives.
+    ENetEvent event;
+    const enet_uint32 until = enet_time_get() + CloseWaitMs;
+    while (m_closing && enet_time_get() < until) {
+        if (enet_host_service(m_host, &event, 10) <= 0) continue;
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == m_closing) m_closing = nullptr;
+    }
+    if (m_closing) enet_peer_reset(m_closing);
+    enet_host_flush(m_host);
+    enet_host_destroy(m_host);
+    enet_deinitialize();
+}
+
+uint16_t EnetTransport::Port() const {
+    ENetAddress bound{};
+    if (enet_socket_get_address(m_host->socket, &bound) != 0) return 0;
+    return bound.port;
+}
+
+void EnetTransport::Send(Channel channel, std::span<const uint8_t> bytes) {
+    if (!Connected() || bytes.size() > MaxPacketSize) return;
+    const enet_uint32 flags = channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (!packet) return;
+    if (enet_peer_send(m_peer, static_cast<enet_uint8>(channel), packet) != 0) {
+        enet_packet_destroy(packet);
+        return;
+    }
+    m_sent += bytes.size();
+    // Out now rather than at the next frame's Service: a frame of waiting would eat the delay's budget.
+    enet_host_flush(m_host);
+}
+
+void EnetTransport::Handle(const ENetEvent& event, std::vector<TransportEvent>& events) {
+    switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            if (m_listening && (m_peer || m_closing)) {
+                enet_peer_disconnect_now(event.peer, BusyCode);
+                return;
+            }
+            m_peer = event.peer;
+            m_connected = true;
+            enet_peer_timeout(m_peer, 0, PeerTimeoutMs, PeerTimeoutMs);
+            events.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}, CloseReason::Lost});
+            return;
+        case ENET_EVENT_TYPE_RECEIVE: {
+            if (event.peer == m_peer && m_connected && event.channelID < ChannelCount) {
+                TransportEvent e;
+                e.kind = TransportEvent::Kind::Received;
+                e.channel = static_cast<Channel>(event.channelID);
+                e.bytes.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                m_received += e.bytes.size();
+                events.push_back(std::move(e));
+            }
+            enet_packet_destroy(event.packet);
+            return;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            if (event.peer == m_closing) m_closing = nullptr;
+            if (event.peer != m_peer) return;
+            // A turned-away guest may already count itself connected when the refusal comes.
+            CloseReason reason = CloseReason::Lost;
+            if (event.data == BusyCode)
+                reason = CloseReason::Busy;
+            else if (!m_connected)
+                reason = CloseReason::Unreachable;
+            else if (event.data == LeftCode)
+                reason = CloseReason::Left;
+            m_peer = nullptr;
+            m_connected = false;
+            events.push_back({TransportEvent::Kind::Closed, Channel::Reliable, {}, reason});
+            return;
+        }
+        case ENET_EVENT_TYPE_NONE: return;
+    }
+}
+
+void EnetTransport::Service(std::vector<TransportEvent>& events, int waitMs) {
+    ENetEvent event;
+    int wait = waitMs < 0 ? 0 : waitMs;
+    // The first call may wait; the rest take only what has already arrived.
+    while (enet_host_service(m_host, &event, static_cast<enet_uint32>(wait)) > 0) {
+        Handle(event, events);
+        wait = 0;
+    }
+}
+
+void EnetTransport::Close() {
+    if (!m_peer) return;
+    // ENet sends the disconnect once everything queued before it is acknowledged; Service and the
+    // destructor carry that on.
+    enet_peer_disconnect_later(m_peer, LeftCode);
+    m_closing = m_peer;
+    m_peer = nullptr;
+    m_connected = false;
+}
+
+int64_t EnetTransport::RoundTripMs() const { return Connected() ? static_cast<int64_t>(m_peer->roundTripTime) : 0; }
+
+}  // namespace zarvo::net

@@ -1,0 +1,75 @@
+// The transport over ENet (UDP, IPv4): the host listens for one guest, the guest connects to it.
+#pragma once
+
+#include "transport.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetEvent ENetEvent;
+
+namespace zarvo::net {
+
+// HOST or HOST:PORT, with DefaultPort when no port is given; nothing for an empty host or a port that
+// is not a whole number from 1 to 65535.
+struct JoinTarget {
+    std::string host;
+    uint16_t port = DefaultPort;
+};
+std::optional<JoinTarget> ParseJoinTarget(std::string_view text);
+
+// "zarvo: cannot listen on UDP port N: REASON", the line a host prints when its port cannot be bound.
+std::string CannotListenLine(uint16_t port, const std::string& reason);
+
+class EnetTransport final : public Transport {
+public:
+    // A transport, or the reason there is none ("Address already in use", "unknown host").
+    struct Opened {
+        std::unique_ptr<EnetTransport> transport;
+        std::string error;
+    };
+    // Listens on every IPv4 address at `port`, 0 for a free one; a second guest is turned away as Busy.
+    static Opened Listen(uint16_t port);
+    // Starts connecting; Service reports Connected, or Closed with Unreachable when no host answers.
+    static Opened Connect(const JoinTarget& target);
+
+    ~EnetTransport() override;
+    EnetTransport(const EnetTransport&) = delete;
+    EnetTransport& operator=(const EnetTransport&) = delete;
+
+    // The UDP port this side is bound to.
+    uint16_t Port() const;
+
+    void Send(Channel channel, std::span<const uint8_t> bytes) override;
+    void Service(std::vector<TransportEvent>& events, int waitMs) override;
+    void Close() override;
+    bool Connected() const override { return m_peer != nullptr && m_connected; }
+    int64_t RoundTripMs() const override;
+    uint64_t BytesSent() const override { return m_sent; }
+    uint64_t BytesReceived() const override { return m_received; }
+
+    // Time without an acknowledgement after which ENet gives the peer up, and the longer wait for a
+    // first answer while connecting.
+    static constexpr uint32_t PeerTimeoutMs = 5000;
+    static constexpr uint32_t ConnectTimeoutMs = 10000;
+    // How long the destructor lets a close in progress go on.
+    static constexpr int CloseWaitMs = 500;
+
+private:
+    EnetTransport(ENetHost* host, bool listening);
+    void Handle(const ENetEvent& event, std::vector<TransportEvent>& events);
+
+    ENetHost* m_host;
+    bool m_listening;
+    ENetPeer* m_peer = nullptr;
+    ENetPeer* m_closing = nullptr;  // closed here, its disconnect not yet confirmed
+    bool m_connected = false;
+    uint64_t m_sent = 0;
+    uint64_t m_received = 0;
+};
+
+}  // namespace zarvo::net

@@ -1,0 +1,69 @@
+// The in-memory link: two inboxes and the state of the connection.
+#include "fake_transport.h"
+
+#include <deque>
+
+namespace zarvo::net {
+
+struct FakeLink {
+    struct Packet {
+        Channel channel;
+        std::vector<uint8_t> bytes;
+    };
+    std::deque<Packet> inbox[2];
+    bool open = true;
+    // How each end learns that the link ended, once it has.
+    bool closedNoticed[2] = {false, false};
+    CloseReason reason[2] = {CloseReason::Lost, CloseReason::Lost};
+};
+
+FakePair MakeFakePair() {
+    auto link = std::make_shared<FakeLink>();
+    return {std::make_unique<FakeTransport>(link, 0), std::make_unique<FakeTransport>(link, 1)};
+}
+
+FakeTransport::~FakeTransport() { Close(); }
+
+void FakeTransport::Send(Channel channel, std::span<const uint8_t> bytes) {
+    if (!m_link->open) return;
+    m_sent += bytes.size();
+    m_link->inbox[1 - m_end].push_back({channel, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+}
+
+void FakeTransport::Service(std::vector<TransportEvent>& events, int) {
+    if (!m_announced && (m_link->open || !m_link->inbox[m_end].empty())) {
+        m_announced = true;
+        events.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}, CloseReason::Lost});
+    }
+    // What was sent before the other side closed still arrives, then the close.
+    auto& inbox = m_link->inbox[m_end];
+    while (!inbox.empty()) {
+        m_received += inbox.front().bytes.size();
+        events.push_back(
+            {TransportEvent::Kind::Received, inbox.front().channel, std::move(inbox.front().bytes), CloseReason::Lost});
+        inbox.pop_front();
+    }
+    if (!m_link->open && !m_link->closedNoticed[m_end]) {
+        m_link->closedNoticed[m_end] = true;
+        events.push_back({TransportEvent::Kind::Closed, Channel::Reliable, {}, m_link->reason[m_end]});
+    }
+}
+
+void FakeTransport::Close() {
+    if (!m_link->open) return;
+    m_link->open = false;
+    m_link->closedNoticed[m_end] = true;  // the closing end is told nothing
+    m_link->reason[1 - m_end] = CloseReason::Left;
+    m_link->inbox[m_end].clear();
+}
+
+bool FakeTransport::Connected() const { return m_link->open; }
+
+void FakeTransport::Cut() {
+    if (!m_link->open) return;
+    m_link->open = false;
+    m_link->inbox[0].clear();
+    m_link->inbox[1].clear();
+}
+
+}  // namespace zarvo::net

@@ -1,0 +1,99 @@
+// Lockstep inputs: both players' key bits and commands per movement tick, what this side sends, what it
+// takes from the other, and whether the next tick may run.
+#pragma once
+
+#include "wire.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zarvo::net {
+
+// The host plays player 1 (green), the guest player 2 (blue).
+enum class Side : uint8_t { Host = 0, Guest = 1 };
+
+struct StampedCommand {
+    Side from = Side::Host;
+    CommandKind kind = CommandKind::Play;
+    bool operator==(const StampedCommand&) const = default;
+};
+
+// What tick NextTick() runs with, the same on both machines.
+struct TickInputs {
+    std::array<KeyBits, 2> keys{};  // [0] player 1, [1] player 2
+    // The host's commands first, then the guest's, each in the order they were given.
+    std::vector<StampedCommand> commands;
+};
+
+// Keys read at tick n act at tick n + delay; ticks before the delay run with no keys. Tick n runs only
+// when both players' bits for it are known and every command the other side stamped for it or earlier
+// has arrived, since commands travel on another channel than the inputs that announce them.
+class LockstepInputs {
+public:
+    static constexpr uint32_t Window = 64;
+    static constexpr int32_t MaxCommandsPerTick = 15;
+
+    LockstepInputs(Side local, int32_t delay);
+
+    Side LocalSide() const { return m_local; }
+    int32_t Delay() const { return m_delay; }
+    uint32_t NextTick() const { return m_next; }
+
+    bool MayRun() const;
+    // The inputs of NextTick(); only when MayRun().
+    TickInputs Inputs() const;
+    // NextTick() has run: `localKeys`, read in it, are this side's bits for NextTick() + delay.
+    void Advance(KeyBits localKeys);
+
+    // A command of this side, stamped for NextTick() + delay; nothing when that tick holds too many.
+    std::optional<Command> Issue(CommandKind kind);
+
+    // The packet to send after each tick, and again while waiting: the newest local bits with the 16
+    // before them, from earlier still where the other side has not acknowledged them. Nothing before the
+    // first tick has run.
+    std::optional<InputRun> Outgoing() const;
+
+    // Nothing when the packet was taken (including one that brought nothing new); otherwise why not, and
+    // then nothing of it was used.
+    std::optional<Reject> Receive(const InputRun& run);
+    std::optional<Reject> Receive(const Command& command);
+
+    // The first of the other side's ticks not known here.
+    uint32_t RemoteAckNext() const;
+
+private:
+    struct Entry {
+        bool known = false;
+        uint32_t tick = 0;
+        uint8_t byte = 0;             // keys | commands stamped for the tick << 4
+        uint32_t commandsBefore = 0;  // commands stamped for earlier ticks
+    };
+    struct Pending {
+        Command command;
+        Side from;
+    };
+
+    static std::size_t Slot(uint32_t tick) { return tick % Window; }
+    const Entry* Known(const std::array<Entry, Window>& ring, uint32_t tick) const;
+    bool ConsistentWithCommands(uint32_t tick, uint32_t commandsBefore, uint8_t count) const;
+    bool EntryCommandsFor(uint32_t number, uint32_t& tick) const;
+
+    Side m_local;
+    int32_t m_delay;
+    uint32_t m_next = 0;
+
+    std::array<Entry, Window> m_mine{};
+    uint32_t m_mineEnd;          // local bits are known for ticks below this: NextTick() + delay
+    uint8_t m_stampedAtEnd = 0;  // commands stamped for m_mineEnd, the tick not yet recorded
+    uint32_t m_issued = 0;
+    uint32_t m_peerAckNext;  // the other side has all local ticks below this
+
+    std::array<Entry, Window> m_theirs{};
+    uint32_t m_theirNewest = 0;
+    uint32_t m_received = 0;          // the other side's commands taken so far
+    std::vector<Pending> m_commands;  // issued or received, not yet run
+};
+
+}  // namespace zarvo::net

@@ -1,0 +1,187 @@
+// The session's packets: what each message holds, its little-endian encoding, and the one decoder that
+// checks every size and field before anything of a packet is believed.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zarvo::net {
+
+inline constexpr uint16_t ProtocolVersion = 1;
+// No message comes near this; anything longer is refused before it is read.
+inline constexpr std::size_t MaxPacketSize = 512;
+inline constexpr std::size_t MaxIdentityText = 48;
+// Entries of one input packet: the newest tick, the 16 before it, and room for the ticks the other side
+// has not acknowledged, which never span more than twice the longest delay.
+inline constexpr int32_t RepeatedTicks = 16;
+inline constexpr int32_t MaxInputRun = 32;
+inline constexpr int32_t MinDelay = 1;
+inline constexpr int32_t MaxDelay = 10;
+inline constexpr int32_t MaxFieldSide = 16384;
+// Ticks are counted from the session's start; beyond this a packet's tick is refused as out of range.
+inline constexpr uint32_t MaxTick = 0x7fffffffu;
+// Both sides hash the shared state each time this many movement ticks have run.
+inline constexpr uint32_t HashInterval = 30;
+
+// One player's movement keys in one tick.
+using KeyBits = uint8_t;
+namespace Key {
+inline constexpr KeyBits Left = 1;
+inline constexpr KeyBits Right = 2;
+inline constexpr KeyBits Up = 4;
+inline constexpr KeyBits Down = 8;
+inline constexpr KeyBits All = 15;
+}  // namespace Key
+
+// Version, compiler, architecture and commit of a build; the commit is empty where it is not known.
+struct BuildIdentity {
+    std::string version;
+    std::string compiler;
+    std::string architecture;
+    std::string commit;
+    bool operator==(const BuildIdentity&) const = default;
+};
+
+// The host's field size and match settings, which hold on both machines for the whole session.
+struct SessionSettings {
+    int32_t dispX = 0;
+    int32_t dispY = 0;
+    int32_t Bouncing = 0;
+    int32_t TimeLimit = 0;
+    int32_t FragLimit = 0;
+    int32_t SpeedLimit = 0;
+    bool operator==(const SessionSettings&) const = default;
+};
+
+// Guest to host, first thing after connecting. The protocol version and the identity keep their place in
+// every version, so that a build of another protocol can still be told what it is refused for; of a
+// handshake message of another version only those two are read, and its other fields stay at zero.
+struct Hello {
+    uint16_t protocol = ProtocolVersion;
+    BuildIdentity build;
+    // The largest field the guest's renderer can hold.
+    uint16_t maxFieldX = 0;
+    uint16_t maxFieldY = 0;
+    bool operator==(const Hello&) const = default;
+};
+
+// Host to guest: accepted, with everything the guest needs to run the same match.
+struct Welcome {
+    uint16_t protocol = ProtocolVersion;
+    BuildIdentity build;
+    SessionSettings settings;
+    uint64_t sessionSeed = 0;
+    uint8_t delay = MinDelay;
+    bool operator==(const Welcome&) const = default;
+};
+
+enum class RefusalReason : uint8_t { Protocol = 1, Build = 2, FieldTooLarge = 3, Busy = 4 };
+
+// Either side: the handshake failed, and why; the refusing side's own identity and field come along so
+// that the other can print a precise line.
+struct Refusal {
+    RefusalReason reason = RefusalReason::Protocol;
+    uint16_t protocol = ProtocolVersion;
+    BuildIdentity build;
+    int32_t fieldX = 0;
+    int32_t fieldY = 0;
+    bool operator==(const Refusal&) const = default;
+};
+
+// One player's key bits for the ticks firstTick .. firstTick + entries - 1. Each entry holds the keys in
+// its low four bits and, in its high four, how many commands the sender stamped for that tick;
+// commandsBefore counts the sender's commands stamped for earlier ticks.
+struct InputRun {
+    uint32_t firstTick = 0;
+    // The first of the receiver's ticks that the sender has not got yet: everything before it arrived.
+    uint32_t ackNext = 0;
+    uint32_t commandsBefore = 0;
+    std::vector<uint8_t> entries;
+    bool operator==(const InputRun&) const = default;
+};
+
+enum class CommandKind : uint8_t { Play = 1, CloseMatch = 2 };
+
+// A command both sides carry out at the start of `tick`; `number` counts the sender's commands from 1.
+struct Command {
+    uint32_t number = 1;
+    CommandKind kind = CommandKind::Play;
+    uint32_t tick = 0;
+    bool operator==(const Command&) const = default;
+};
+
+// The hash of the shared state once `tick` movement ticks have run (a multiple of the hash interval).
+struct StateHash {
+    uint32_t tick = 0;
+    uint64_t hash = 0;
+    bool operator==(const StateHash&) const = default;
+};
+
+enum class LeaveReason : uint8_t { Quit = 1, Desync = 2 };
+
+// The sender ends the session; `tick` is the desync's tick, 0 for a plain quit.
+struct Leave {
+    LeaveReason reason = LeaveReason::Quit;
+    uint32_t tick = 0;
+    bool operator==(const Leave&) const = default;
+};
+
+using Message = std::variant<Hello, Welcome, Refusal, InputRun, Command, StateHash, Leave>;
+
+enum class Channel : uint8_t { Reliable = 0, Inputs = 1 };
+inline constexpr std::size_t ChannelCount = 2;
+
+// Inputs travel unreliable and sequenced; everything else on the reliable channel.
+Channel ChannelOf(const Message& message);
+
+// Why a packet was not believed.
+enum class Reject : uint8_t {
+    Truncated,  // ends inside a field
+    Oversized,  // longer than any message may be
+    BadMagic,   // not one of ours
+    UnknownType,
+    TrailingBytes,
+    BadField,  // a field outside its range: a count, a key bit, a setting, a text
+    WrongChannel,
+    Unexpected,   // not a message this side takes now, or from that side
+    Replayed,     // already seen, or older than what was seen
+    OutOfWindow,  // a tick too far from the current one
+    Conflict,     // contradicts what the same side said before
+};
+inline constexpr std::size_t RejectKinds = 11;
+std::string_view RejectName(Reject reason);
+
+// Rejected packets by reason, for the log and the tests.
+class RejectCounts {
+public:
+    void Add(Reject reason) { ++m_counts[static_cast<std::size_t>(reason)]; }
+    uint64_t Count(Reject reason) const { return m_counts[static_cast<std::size_t>(reason)]; }
+    uint64_t Total() const;
+
+private:
+    std::array<uint64_t, RejectKinds> m_counts{};
+};
+
+struct Decoded {
+    // Valid only when ok.
+    Message message;
+    bool ok = false;
+    Reject reason = Reject::Truncated;
+};
+
+// The only way from bytes to a message: every size bounded, every field checked, nothing trailing.
+Decoded DecodePacket(std::span<const uint8_t> bytes);
+
+// Raises InvalidArgument for a message the decoder would refuse: the encoder never sends one.
+std::vector<uint8_t> EncodePacket(const Message& message);
+
+// Every field within its range; the decoder and the encoder share these rules.
+bool FieldsValid(const Message& message);
+
+}  // namespace zarvo::net

@@ -1,0 +1,68 @@
+// The shared timeline's order and catch-up, and the input delay chosen from the round trip.
+#include "net/shared_timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zarvo::net {
+namespace {
+
+std::string Trace(SharedTimeline& timeline, int64_t nowMs, int stopAfterMoves = -1) {
+    std::string trace;
+    int moves = 0;
+    timeline.RunDue(nowMs, [&](const DueTick& t) {
+        if (t.kind == TickKind::Move && moves == stopAfterMoves) return false;
+        if (t.kind == TickKind::Move) ++moves;
+        trace += (t.kind == TickKind::Move ? "M" : "C") + std::to_string(t.index) + " ";
+        return true;
+    });
+    return trace;
+}
+
+TEST(SharedTimeline, TicksFallDueFromTheStartAndAMoveComesBeforeAClockAtTheSameMoment) {
+    SharedTimeline timeline(5000);
+    EXPECT_EQ(Trace(timeline, 4999), "");
+    EXPECT_EQ(Trace(timeline, 5000), "M0 C0 ");
+    EXPECT_EQ(Trace(timeline, 5059), "M1 ");
+    EXPECT_EQ(Trace(timeline, 5060), "M2 ");
+    // Movement ticks 3..33 fall due up to 5990; clock tick 1 at 6000 sits between moves 33 and 34.
+    for (int i = 3; i <= 33; ++i) ASSERT_EQ(Trace(timeline, 5000 + 30 * i), "M" + std::to_string(i) + " ");
+    EXPECT_EQ(Trace(timeline, 6010), "C1 ");
+    EXPECT_EQ(Trace(timeline, 6020), "M34 ");
+    // At 8000 move 100 and clock 3 fall due together: the move first.
+    while (timeline.Next().dueMs < 8000) Trace(timeline, timeline.Next().dueMs);
+    EXPECT_EQ(timeline.Next(), (DueTick{TickKind::Move, 100, 8000}));
+    EXPECT_EQ(Trace(timeline, 8000), "M100 C3 ");
+}
+
+TEST(SharedTimeline, ALateFrameRunsAtMostFourTicksAndTheRestFollowInLaterFrames) {
+    SharedTimeline timeline(0);
+    EXPECT_EQ(Trace(timeline, 200), "M0 C0 M1 M2 ");
+    EXPECT_EQ(Trace(timeline, 200), "M3 M4 M5 M6 ");
+    EXPECT_EQ(Trace(timeline, 200), "");
+    EXPECT_EQ(timeline.MoveTicksRun(), 7);
+    EXPECT_EQ(timeline.ClockTicksRun(), 1);
+}
+
+TEST(SharedTimeline, AMoveThatCannotRunHoldsBackEverythingAfterIt) {
+    SharedTimeline timeline(0);
+    // Move 0 comes first and waits for the other side; clock 0, due at the same moment, waits behind it.
+    EXPECT_EQ(Trace(timeline, 1100, 0), "");
+    EXPECT_EQ(timeline.Next(), (DueTick{TickKind::Move, 0, 0}));
+    EXPECT_EQ(Trace(timeline, 1100, 2), "M0 C0 M1 ");
+    EXPECT_EQ(timeline.Next(), (DueTick{TickKind::Move, 2, 60}));
+}
+
+TEST(SharedTimeline, DelayFromTheRoundTrip) {
+    const std::pair<int64_t, int32_t> table[] = {
+        {-5, 1},  {0, 1},    {40, 1},   // (20 + 10) / 30 = 1
+        {41, 2},  {50, 2},   {100, 2},  // (25 + 10) / 30 rounds up to 2; (50 + 10) / 30 = 2
+        {101, 3}, {150, 3},             // 150 ms: (75 + 10) / 30 = 2.83
+        {520, 9}, {521, 10}, {580, 10}, {100000, 10},
+    };
+    for (const auto& [rtt, d] : table) EXPECT_EQ(InputDelayFor(rtt), d) << "rtt " << rtt;
+}
+
+}  // namespace
+}  // namespace zarvo::net
