@@ -3,26 +3,57 @@
 
 #include "sdl_session.h"
 
+#include <cstring>
 #include <string>
 
 namespace zarvo::sdl {
 
 namespace {
 
-SDL_Renderer* CreateRenderer(SDL_Window* window, RendererChoice choice) {
-    if (choice == RendererChoice::Best)
-        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE))
-            return r;
+// Mesa's and other rasterisers that run OpenGL on the CPU: scaling a screen-sized frame through them costs
+// many cores, where SDL's own software renderer does the same copy on one core in a fraction of a frame.
+bool RunsOpenGlOnTheCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(GlRenderer) : nullptr;
+    if (!name) return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (text.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window, RendererChoice choice, GlProbe* probe) {
+    // The software renderer shows its frames through the window's own surface (shared memory on X11),
+    // not through a texture of a second, OpenGL renderer that SDL would otherwise put behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A renderer named by SDL_RENDER_DRIVER is kept whatever it runs on.
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool driverNamed = named && *named;
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (choice == RendererChoice::Best && !driverNamed && probe && video && std::strcmp(video, "x11") == 0 &&
+        probe->DrawsOnCpu() == true)
+        choice = RendererChoice::Software;
+    if (choice == RendererChoice::Best) {
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)) {
+            if (driverNamed || !RunsOpenGlOnTheCpu(r)) return r;
+            SDL_DestroyRenderer(r);
+        }
+    }
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
 }
 
 }  // namespace
 
-GameWindow::GameWindow(RendererChoice renderer) {
+GameWindow::GameWindow(RendererChoice renderer, GlProbe* probe) {
     m_window = SDL_CreateWindow("Zarvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FormWidth, FormHeight,
                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
     if (!m_window) throw PlatformStartError(std::string("The game window could not be made: ") + SDL_GetError());
-    m_renderer = CreateRenderer(m_window, renderer);
+    m_renderer = CreateRenderer(m_window, renderer, probe);
     if (!m_renderer) {
         const std::string why = SDL_GetError();
         SDL_DestroyWindow(m_window);

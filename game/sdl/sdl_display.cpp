@@ -3,6 +3,7 @@
 
 #include "core/display_mode.h"
 #include "core/errors.h"
+#include "window_manager.h"
 
 #include <chrono>
 #include <memory>
@@ -55,7 +56,10 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
 
     m_fullScreen = true;
     m_window.CoverScreen();
-    if (SDL_SetWindowFullscreen(m_window.Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) RaiseSdl(DisplayErr::FullScreen);
+    // Asking an absent window manager for full-screen mode only waits for an answer that never comes.
+    if (!NoWindowManager(m_window.Sdl()) &&
+        SDL_SetWindowFullscreen(m_window.Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        RaiseSdl(DisplayErr::FullScreen);
     SDL_ShowWindow(m_window.Sdl());
     SDL_RaiseWindow(m_window.Sdl());
     // Vsync is what the renderer can give; the flip keeps to the refresh rate by itself where it cannot.
