@@ -2,6 +2,7 @@
 #include "game_window.h"
 
 #include "sdl_session.h"
+#include "x_server.h"
 
 #include <cstring>
 #include <string>
@@ -27,17 +28,16 @@ bool RunsOpenGlOnTheCpu(SDL_Renderer* renderer) {
     return false;
 }
 
-SDL_Renderer* CreateRenderer(SDL_Window* window, RendererChoice choice, GlProbe* probe) {
+SDL_Renderer* CreateRenderer(SDL_Window* window, RendererChoice choice) {
     // The software renderer shows its frames through the window's own surface (shared memory on X11),
     // not through a texture of a second, OpenGL renderer that SDL would otherwise put behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A renderer named by SDL_RENDER_DRIVER is kept whatever it runs on.
     const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool driverNamed = named && *named;
-    const char* video = SDL_GetCurrentVideoDriver();
-    if (choice == RendererChoice::Best && !driverNamed && probe && video && std::strcmp(video, "x11") == 0 &&
-        probe->DrawsOnCpu() == true)
-        choice = RendererChoice::Software;
+    // Asked of the X server first: making an OpenGL context only to find it on the CPU costs the start-up
+    // as much time as all the rest.
+    if (choice == RendererChoice::Best && !driverNamed && XServerWithoutGpu(window)) choice = RendererChoice::Software;
     if (choice == RendererChoice::Best) {
         if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)) {
             if (driverNamed || !RunsOpenGlOnTheCpu(r)) return r;
@@ -49,11 +49,11 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, RendererChoice choice, GlProbe*
 
 }  // namespace
 
-GameWindow::GameWindow(RendererChoice renderer, GlProbe* probe) {
+GameWindow::GameWindow(RendererChoice renderer) {
     m_window = SDL_CreateWindow("Zarvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, FormWidth, FormHeight,
                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
     if (!m_window) throw PlatformStartError(std::string("The game window could not be made: ") + SDL_GetError());
-    m_renderer = CreateRenderer(m_window, renderer, probe);
+    m_renderer = CreateRenderer(m_window, renderer);
     if (!m_renderer) {
         const std::string why = SDL_GetError();
         SDL_DestroyWindow(m_window);

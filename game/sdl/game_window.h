@@ -1,7 +1,6 @@
 // The game's only window and its renderer, shared by the start-up form and the full-screen display.
 #pragma once
 
-#include "gl_probe.h"
 #include "letterbox.h"
 
 #include <SDL.h>
@@ -15,9 +14,9 @@ inline constexpr int FormHeight = 334;
 
 class GameWindow {
 public:
-    // A borderless form-sized window centred on the screen, not yet shown. With `probe`, the best renderer
-    // is not OpenGL where OpenGL would draw on the CPU.
-    explicit GameWindow(RendererChoice renderer, GlProbe* probe = nullptr);
+    // A borderless form-sized window centred on the screen, not yet shown. The best renderer is not OpenGL
+    // where OpenGL would draw on the CPU.
+    explicit GameWindow(RendererChoice renderer);
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;

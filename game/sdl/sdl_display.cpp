@@ -3,7 +3,7 @@
 
 #include "core/display_mode.h"
 #include "core/errors.h"
-#include "window_manager.h"
+#include "x_server.h"
 
 #include <chrono>
 #include <memory>

@@ -7,7 +7,7 @@ namespace zarvo::sdl {
 
 SdlPlatform::SdlPlatform(const PlatformOptions& options, std::filesystem::path programFolder)
     : fonts(FindGameFace()),
-      window(options.renderer, &glProbe),
+      window(options.renderer),
       form(window, fonts),
       display(window, fonts, options.pacing),
       events(window, form),

@@ -4,7 +4,6 @@
 #include "core/platform.h"
 #include "fonts.h"
 #include "game_window.h"
-#include "gl_probe.h"
 #include "sdl_clock.h"
 #include "sdl_display.h"
 #include "sdl_events.h"
@@ -25,7 +24,6 @@ struct PlatformOptions {
 struct SdlPlatform {
     explicit SdlPlatform(const PlatformOptions& options, std::filesystem::path programFolder);
 
-    GlProbe glProbe;
     SdlSession session;
     SdlClock clock;
     FontSet fonts;
