@@ -6,6 +6,7 @@
 #include "x_server.h"
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,7 @@ SdlDisplay::SdlDisplay(GameWindow& window, const FontSet& fonts, FlipPacing paci
 SdlDisplay::~SdlDisplay() {
     m_textCache.Clear();
     ReleaseSprites();
+    if (m_scaleBuffer) SDL_DestroyTexture(m_scaleBuffer);
     if (m_backBuffer) SDL_DestroyTexture(m_backBuffer);
 }
 
@@ -71,6 +73,15 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     m_format = format;
     SDL_SetTextureBlendMode(m_backBuffer, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(m_backBuffer, SDL_ScaleModeLinear);
+    // SDL's software renderer scales 4-byte pixels in place; fewer bytes are first converted, into a new
+    // surface each time. One unscaled copy into a kept 32-bit texture is cheaper.
+    if (SDL_BYTESPERPIXEL(format) < 4 && info.name && std::strcmp(info.name, "software") == 0) {
+        m_scaleBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (m_scaleBuffer) {
+            SDL_SetTextureBlendMode(m_scaleBuffer, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(m_scaleBuffer, SDL_ScaleModeLinear);
+        }
+    }
     m_window.SetField(width, height);
     TargetBackBuffer();
     ClearBackBuffer();
@@ -78,6 +89,10 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
 
 void SdlDisplay::CloseDisplay() {
     m_textCache.Clear();
+    if (m_scaleBuffer) {
+        SDL_DestroyTexture(m_scaleBuffer);
+        m_scaleBuffer = nullptr;
+    }
     if (m_backBuffer) {
         SDL_SetRenderTarget(m_window.Renderer(), nullptr);
         SDL_DestroyTexture(m_backBuffer);
@@ -183,6 +198,10 @@ void SdlDisplay::DrawText(int32_t x, int32_t y, std::string_view text) {
 void SdlDisplay::Flip() {
     RequireOpen();
     SDL_Renderer* r = m_window.Renderer();
+    SDL_Texture* shown = m_backBuffer;
+    if (m_scaleBuffer && SDL_SetRenderTarget(r, m_scaleBuffer) == 0 &&
+        SDL_RenderCopy(r, m_backBuffer, nullptr, nullptr) == 0)
+        shown = m_scaleBuffer;
     if (SDL_SetRenderTarget(r, nullptr) != 0) RaiseSdl(DisplayErr::Present);
     int w = 0, h = 0, fieldW = 0, fieldH = 0;
     if (SDL_GetRendererOutputSize(r, &w, &h) != 0) RaiseSdl(DisplayErr::Present);
@@ -191,7 +210,7 @@ void SdlDisplay::Flip() {
     const SDL_Rect to{box.x, box.y, box.w, box.h};
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    const int copied = SDL_RenderCopy(r, m_backBuffer, nullptr, &to);
+    const int copied = SDL_RenderCopy(r, shown, nullptr, &to);
     SDL_RenderPresent(r);
     m_textCache.EndFrame();
     if (m_pacing == FlipPacing::Refresh) PaceToRefresh();
