@@ -101,13 +101,15 @@ overlay_on() {
   return 1
 }
 
-# Measures the process run_pid over one window; sets cpu_per_frame_us, share, fps, peak_mib.
+# Measures the process run_pid over one window; sets cpu_per_frame_us, share, fps, peak_mib, and gl_threads
+# (Mesa's llvmpipe rasteriser threads in the process: OpenGL drawing on the CPU).
 measure_window() {
   local file=$1 c0 c1 f0 f1 t0 t1
   c0=$(cpu_ticks "$run_pid"); f0=$(counter "$file" 0); t0=$(now_ns)
   sleep "$window"
   c1=$(cpu_ticks "$run_pid"); f1=$(counter "$file" 0); t1=$(now_ns)
   peak_mib=$(awk -v k="$(peak_kib "$run_pid")" 'BEGIN { printf "%.1f", k / 1024 }')
+  gl_threads=$(cat /proc/"$run_pid"/task/*/comm 2>/dev/null | grep -c '^llvmpipe' || true)
   read -r cpu_per_frame_us share fps < <(awk -v c=$((c1 - c0)) -v hz="$ticks" -v f=$((f1 - f0)) -v t=$((t1 - t0)) \
     'BEGIN { s = c / hz; w = t / 1e9; printf "%.1f %.3f %.1f\n", (f > 0 ? s / f * 1e6 : 0), s / w, f / w }')
 }
@@ -174,20 +176,20 @@ for renderer in $renderers; do
     for scene in $scenes; do
       for round in $(seq 1 "$rounds"); do
         run_bare "$renderer"
-        echo "bare $renderer $depth $scene $cpu_per_frame_us $share $fps $peak_mib" >>"$raw"
+        echo "bare $renderer $depth $scene $cpu_per_frame_us $share $fps $peak_mib $gl_threads" >>"$raw"
         run_game "$renderer" "$depth" "$scene"
-        echo "game $renderer $depth $scene $cpu_per_frame_us $share $fps $peak_mib $startup_ms $pause_ms" >>"$raw"
+        echo "game $renderer $depth $scene $cpu_per_frame_us $share $fps $peak_mib $gl_threads $startup_ms $pause_ms" >>"$raw"
       done
       pick() { awk -v k="$1" -v r="$renderer" -v d="$depth" -v s="$scene" -v c="$2" \
         '$1 == k && $2 == r && $3 == d && $4 == s { print $c }' "$raw" | median; }
-      printf '%-8s %2s %-8s bare %7.1f us/frame %5.3f cores %4.1f fps %6.1f MiB | game %7.1f us/frame %5.3f cores %4.1f fps %6.1f MiB | cpu ratio %5.2f, memory ratio %4.2f | start-up %6.1f ms, pause %5.1f ms\n' \
+      printf '%-8s %2s %-8s bare %7.1f us/frame %5.3f cores %4.1f fps %6.1f MiB | game %7.1f us/frame %5.3f cores %4.1f fps %6.1f MiB | cpu ratio %5.2f, memory ratio %4.2f | start-up %6.1f ms, pause %5.1f ms | llvmpipe threads bare %s game %s\n' \
         "$renderer" "$depth" "$scene" "$(pick bare 5)" "$(pick bare 6)" "$(pick bare 7)" "$(pick bare 8)" \
         "$(pick game 5)" "$(pick game 6)" "$(pick game 7)" "$(pick game 8)" \
         "$(awk -v g="$(pick game 6)" -v b="$(pick bare 6)" 'BEGIN { print (b > 0 ? g / b : 0) }')" \
         "$(awk -v g="$(pick game 8)" -v b="$(pick bare 8)" 'BEGIN { print (b > 0 ? g / b : 0) }')" \
-        "$(pick game 9)" "$(pick game 10)"
+        "$(pick game 10)" "$(pick game 11)" "$(pick bare 9)" "$(pick game 9)"
     done
   done
 done
-echo "raw runs (kind renderer depth scene us/frame cores fps peak_MiB [start-up_ms pause_ms]):"
+echo "raw runs (kind renderer depth scene us/frame cores fps peak_MiB llvmpipe_threads [start-up_ms pause_ms]):"
 cat "$raw"
