@@ -120,6 +120,7 @@ stop_run() {
   run_pid=""
 }
 
+# The environment entry that picks the renderer; the default sets a harmless variable so `env` gets one entry.
 renderer_env() { if [ "$1" = software ]; then echo "SDL_RENDER_DRIVER=software"; else echo "ZARVO_BENCH=1"; fi; }
 
 run_bare() {
