@@ -10,11 +10,7 @@ namespace zarvo {
 namespace {
 
 struct Fixture {
-    VirtualClock clock;
-    HeldKeys keyboard;
     KeyState keys{};
-    MatchTimers timers{clock};
-    TickContext ctx{keyboard, keys, timers, clock};
     MatchState match;
 
     Fixture(int32_t bouncing, int32_t speedLimit) {
@@ -23,7 +19,7 @@ struct Fixture {
         match.Bouncing = bouncing;
         match.SpeedLimit = speedLimit;
         match.FragLimit = -1;
-        match.GameState = StatePlaying;
+        match.GameState = GameScreen::StatePlaying;
     }
     void Run(benchmark::State& state, const Player& p1, const Player& p2) {
         for (auto _ : state) {
@@ -32,10 +28,7 @@ struct Fixture {
             match.Players[2] = p2;
             match.DropPending = false;
             state.ResumeTiming();
-            try {
-                MoveTick(match, ctx);
-            } catch (const GameError&) {
-            }
+            benchmark::DoNotOptimize(MoveTick(match, keys, 1));
             benchmark::DoNotOptimize(match);
         }
     }
@@ -43,14 +36,14 @@ struct Fixture {
 
 void BM_MoveTickOrdinary(benchmark::State& state) {
     Fixture f(1, 20);
-    f.keyboard.held[Scan::Right] = f.keyboard.held[Scan::W] = 0x80;
+    f.keys[Scan::Right] = f.keys[Scan::W] = 0x80;
     f.Run(state, {300, 300, 12.5, -7.25, true, 0}, {700, 500, -9, 4, true, 0});
 }
 BENCHMARK(BM_MoveTickOrdinary);
 
 void BM_MoveTickInContact(benchmark::State& state) {
     Fixture f(1, 20);
-    f.keyboard.held[Scan::Left] = f.keyboard.held[Scan::D] = 0x80;
+    f.keys[Scan::Left] = f.keys[Scan::D] = 0x80;
     f.Run(state, {500, 384, 20, 3, true, 0}, {590, 400, -20, -3, true, 0});
 }
 BENCHMARK(BM_MoveTickInContact);

@@ -4,8 +4,8 @@
 #include "clock.h"
 #include "display.h"
 #include "events.h"
-#include "keyboard.h"
-#include "window.h"
+#include "keyboard_device.h"
+#include "startup_form.h"
 
 #include <filesystem>
 
@@ -14,7 +14,7 @@ namespace zarvo {
 struct Platform {
     const Clock& clock;
     EventSource& events;
-    Window& window;
+    StartupForm& form;
     Display& display;
     KeyboardDevice& keyboard;
     // The folder of the running program, where kestrum/ and Debug.txt are.

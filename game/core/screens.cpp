@@ -11,14 +11,15 @@ namespace {
 Display& D(DrawContext& ctx) { return ctx.display; }
 
 void DrawResultLine(DrawContext& ctx) {
-    const int32_t result = ctx.match.MatchResult;
-    if (result < 1 || result > 3) return;
+    const auto result = static_cast<int32_t>(ctx.match.MatchResult);
+    if (result < static_cast<int32_t>(MatchOutcome::Player1Won) || result > static_cast<int32_t>(MatchOutcome::Draw))
+        return;
     const Colour colours[] = {Player1Colour, Player2Colour, EqualColour};
     const char* texts[] = {"Player 1 Won!", "Player 2 Won!", "Player 3 Won! :)"};
     GuardedStep([&] { D(ctx).SetForeColor(colours[result - 1]); });
     GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
     GuardedStep([&] {
-        const int32_t x = AddInt16(ctx.screen.MenuX, result == 3 ? -100 : -90);
+        const int32_t x = AddInt16(ctx.screen.MenuX, ctx.match.MatchResult == MatchOutcome::Draw ? -100 : -90);
         D(ctx).DrawText(x, ToInt32(ctx.match.dispY / 2.0 - 80 + 240), texts[result - 1]);
     });
 }
@@ -80,10 +81,10 @@ void DrawOverlay(DrawContext& ctx) {
 
 void DrawScreen(DrawContext& ctx) {
     switch (ctx.match.GameState) {
-        case StateMenu: DrawMenu(ctx); break;
-        case StateNotYet: DrawNotYet(ctx); break;
-        case StateCredits: DrawCredits(ctx); break;
-        case StatePlaying: DrawMatch(ctx); break;
+        case GameScreen::StateMenu: DrawMenu(ctx); break;
+        case GameScreen::StateNotYet: DrawNotYet(ctx); break;
+        case GameScreen::StateCredits: DrawCredits(ctx); break;
+        case GameScreen::StatePlaying: DrawMatch(ctx); break;
         default: break;
     }
 }
@@ -153,7 +154,7 @@ void DrawFrameRate(DrawContext& ctx, int32_t x, int32_t y) {
     if (s.FrameCount == 30) {
         if (s.LastFrameTime != 0) {
             const float elapsed = ctx.clock.SecondsSinceMidnight() - s.LastFrameTime;
-            if (elapsed == 0) throw GameError(11, "Division by zero");
+            if (elapsed == 0) throw GameError(Err::DivisionByZero, "Division by zero");
             s.FrameRate = static_cast<float>(30.0 / static_cast<double>(elapsed));
         }
         s.LastFrameTime = ctx.clock.SecondsSinceMidnight();
