@@ -199,13 +199,13 @@ void GameProgram::Frame() {
         m_phase = ProgramPhase::Ended;
         return;
     }
-    Display& display = m_platform.display;
-    DrawContext draw{display, m_state.match, m_state.screen, m_platform.clock, m_platform.decimalSeparator};
-    GuardedStep([&] { display.ClearBackBuffer(); });
+    GuardedDisplay display(m_platform.display);
+    DrawContext draw{m_platform.display, m_state.match, m_state.screen, m_platform.clock, m_platform.decimalSeparator};
+    display.ClearBackBuffer();
     DrawScreen(draw);
     if (m_state.match.GameState != GameScreen::StatePlaying) GuardedStep([&] { DrawCursor(draw, 0, 0, 30); });
     GuardedStep([&] { DrawFrameRate(draw, 10, 10); });
-    GuardedStep([&] { display.Flip(); });
+    display.Flip();
     if (!m_state.screen.Running) FinishRun(true);
 }
 

@@ -9,6 +9,7 @@ namespace zarvo {
 namespace {
 
 Display& D(DrawContext& ctx) { return ctx.display; }
+GuardedDisplay G(DrawContext& ctx) { return GuardedDisplay(ctx.display); }
 
 void DrawResultLine(DrawContext& ctx) {
     const auto result = static_cast<int32_t>(ctx.match.MatchResult);
@@ -16,8 +17,8 @@ void DrawResultLine(DrawContext& ctx) {
         return;
     const Colour colours[] = {Player1Colour, Player2Colour, EqualColour};
     const char* texts[] = {"Player 1 Won!", "Player 2 Won!", "Player 3 Won! :)"};
-    GuardedStep([&] { D(ctx).SetForeColor(colours[result - 1]); });
-    GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
+    G(ctx).SetForeColor(colours[result - 1]);
+    G(ctx).SetFont(FontSource::Label);
     GuardedStep([&] {
         const int32_t x = AddInt16(ctx.screen.MenuX, ctx.match.MatchResult == MatchOutcome::Draw ? -100 : -90);
         D(ctx).DrawText(x, ToInt32(ctx.match.dispY / 2.0 - 80 + 240), texts[result - 1]);
@@ -69,12 +70,11 @@ void DrawOverlay(DrawContext& ctx) {
         {180, "Player 2 MX: " + FixedOneDecimal(p2.MX, sep)},
         {200, "Player 2 MY: " + FixedOneDecimal(p2.MY, sep)},
     };
-    Colour saved = 0;
-    GuardedStep([&] { saved = D(ctx).GetForeColor(); });
-    GuardedStep([&] { D(ctx).SetForeColor(OverlayColour); });
-    GuardedStep([&] { D(ctx).SetFont(FontSource::Debug); });
-    for (const auto& line : lines) GuardedStep([&] { D(ctx).DrawText(10, line.y, line.text); });
-    GuardedStep([&] { D(ctx).SetForeColor(saved); });
+    const Colour saved = G(ctx).GetForeColor(0);
+    G(ctx).SetForeColor(OverlayColour);
+    G(ctx).SetFont(FontSource::Debug);
+    for (const auto& line : lines) G(ctx).DrawText(10, line.y, line.text);
+    G(ctx).SetForeColor(saved);
 }
 
 }  // namespace
@@ -96,8 +96,8 @@ void DrawMenu(DrawContext& ctx) {
 }
 
 void DrawNotYet(DrawContext& ctx) {
-    GuardedStep([&] { D(ctx).SetForeColor(NotYetColour); });
-    GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
+    G(ctx).SetForeColor(NotYetColour);
+    G(ctx).SetFont(FontSource::Label);
     GuardedStep([&] { D(ctx).DrawText(AddInt16(ctx.screen.MenuX, -100), 250, "Not Yet :("); });
 }
 
@@ -109,9 +109,9 @@ void DrawCredits(DrawContext& ctx) {
     });
     for (size_t i = 0; i < std::size(Credits); ++i) {
         const CreditsLine& line = Credits[i];
-        if (i == 0) GuardedStep([&] { D(ctx).SetFont(FontSource::Window); });
-        if (i == 1) GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
-        if (line.setsColour) GuardedStep([&] { D(ctx).SetForeColor(line.colour); });
+        if (i == 0) G(ctx).SetFont(FontSource::Window);
+        if (i == 1) G(ctx).SetFont(FontSource::Label);
+        if (line.setsColour) G(ctx).SetForeColor(line.colour);
         GuardedStep([&] {
             D(ctx).DrawText(ToInt32(ctx.match.dispX / 2.0 - line.a), AddInt32(s.CreditsY, line.dy), line.text);
         });
@@ -130,10 +130,10 @@ void DrawMatch(DrawContext& ctx) {
         }
     }
     if (m.ShowDebug) DrawOverlay(ctx);
-    GuardedStep([&] { D(ctx).SetForeColor(Player1Colour); });
-    GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
-    GuardedStep([&] { D(ctx).DrawText(30, 30, IntegerText(m.Players[1].Score)); });
-    GuardedStep([&] { D(ctx).SetForeColor(Player2Colour); });
+    G(ctx).SetForeColor(Player1Colour);
+    G(ctx).SetFont(FontSource::Label);
+    G(ctx).DrawText(30, 30, IntegerText(m.Players[1].Score));
+    G(ctx).SetForeColor(Player2Colour);
     GuardedStep([&] { D(ctx).DrawText(AddInt32(m.dispX, -60), 30, IntegerText(m.Players[2].Score)); });
 }
 
