@@ -168,6 +168,35 @@ TEST_F(Stepping, EscapeStopsTheTimersAlsoWhenTheTickFails) {
     }
 }
 
+// A key state that cannot be read ends the tick before its first rule: Escape held then is not seen.
+TEST_F(Stepping, AnUnreadableKeyboardEndsTheTickBeforeEscape) {
+    GameProgram program(platform);
+    StepToScreenLoop(program);
+    program.Override([&](ProgramState& s) {
+        s.match.GameState = GameScreen::StatePlaying;
+        s.timers.tmrMove.SetEnabled(true);
+    });
+    keyboard.held[Scan::Escape] = 0x80;
+    keyboard.readFails = true;
+    clock.Advance(30);
+    program.Step();
+    EXPECT_EQ(program.Match().GameState, GameScreen::StatePlaying);
+    EXPECT_TRUE(program.Timers().tmrMove.Enabled());
+    keyboard.readFails = false;
+    clock.Advance(30);
+    program.Step();
+    EXPECT_EQ(program.Match().GameState, GameScreen::StateMenu);
+    EXPECT_FALSE(program.Timers().tmrMove.Enabled());
+}
+
+TEST(InitKeyboard, OnlyADeviceThatCannotBeMadeFails) {
+    HeldKeys device;
+    device.setupStepsFail = true;
+    EXPECT_TRUE(InitKeyboard(device)) << "the later steps fail unnoticed";
+    device.createSucceeds = false;
+    EXPECT_FALSE(InitKeyboard(device));
+}
+
 TEST(MoveTick, SaysWhatItSawUpToAnError) {
     MatchState m;
     m.dispX = 800;
