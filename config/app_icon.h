@@ -5,7 +5,7 @@
 
 namespace zarvo::config {
 
-// A green and a blue ball on a black field, as in the game.
+// A green and a blue ball on a black tile, the picture of the installed icons.
 QIcon AppIcon();
 
 }  // namespace zarvo::config

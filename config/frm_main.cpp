@@ -22,6 +22,7 @@
 
 #include "app_icon.h"
 #include "dialog_font.h"
+#include "first_save.h"
 #include "profile_file.h"
 #include "system_charset.h"
 
@@ -36,6 +37,8 @@ constexpr std::size_t kValueBufferLimit = 127;
 std::filesystem::path ToPath(const QString& file) {
   return std::filesystem::path(QFile::encodeName(file).toStdString());
 }
+
+QString FromPath(const std::filesystem::path& file) { return QFile::decodeName(QByteArray::fromStdString(file.string())); }
 
 std::string ToSystem(const QString& text) { return ToSystemCharset(text.toStdString()); }
 
@@ -63,8 +66,11 @@ void FrmMain::ShowWarningBox(QWidget* parent, const QString& title, const QStrin
 }
 
 FrmMain::FrmMain(QString programFolder, Warning warn, QWidget* parent)
+    : FrmMain(DecideInstallPaths(SystemPathInputs(ToPath(programFolder))), std::move(warn), parent) {}
+
+FrmMain::FrmMain(InstallPaths paths, Warning warn, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      programFolder_(std::move(programFolder)),
+      paths_(std::move(paths)),
       warn_(std::move(warn)) {
   setObjectName(QStringLiteral("frmMain"));
   setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
@@ -155,12 +161,15 @@ void FrmMain::showEvent(QShowEvent* event) {
   }
 }
 
-QString FrmMain::SettingsFile() const { return programFolder_ + QStringLiteral("/kestrum/config.cfg"); }
+QString FrmMain::SettingsFile() const { return FromPath(paths_.settingsFile); }
+
+// An installed copy shows the shipped default until the user's own file exists.
+QString FrmMain::SettingsFileToLoad() const { return FromPath(SettingsFileToRead(paths_)); }
 
 std::string FrmMain::ReadKey(const QString& section, const QString& key, const QString& fallback) const {
   std::array<char, kValueBufferSize> buffer{};
   const std::size_t count = ReadProfileString(ToSystem(section), ToSystem(key), ToSystem(fallback),
-                                              std::span(buffer.data(), kValueBufferLimit), ToPath(SettingsFile()));
+                                              std::span(buffer.data(), kValueBufferLimit), ToPath(SettingsFileToLoad()));
   return std::string(buffer.data(), count);
 }
 
@@ -221,14 +230,28 @@ void FrmMain::SaveSettings() {
     entries.push_back({"Screen", "dispY", std::string(resolution->height)});
   }
   const bool refused = std::erase_if(entries, [](const ProfileEntry& entry) { return !FitsOnOneLine(entry.value); }) > 0;
-  const QString file = SettingsFile();
-  const std::error_code failure = WriteProfileStrings(entries, ToPath(file));
+  const std::error_code failure = StoreEntries(entries);
   if (!failure && !refused) {
     return;
   }
+  // Without any home there is no path to name; the file's place is given as the user knows it.
+  const QString file = paths_.settingsFile.empty() ? QStringLiteral("~/.config/zarvo/config.cfg") : SettingsFile();
   warn_(this, QStringLiteral("Не сохранено"),
         QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
             (failure ? Reason(failure) : QStringLiteral("недопустимое значение")));
+}
+
+// An installed copy makes the user's file from the shipped default at its first save, so keys the dialog
+// never shows (dispCols, cursor) and the comments carry over; once the file exists it is edited like any.
+std::error_code FrmMain::StoreEntries(std::span<const ProfileEntry> entries) const {
+  if (paths_.portable) {
+    return WriteProfileStrings(entries, paths_.settingsFile);
+  }
+  if (paths_.settingsFile.empty()) {
+    return std::make_error_code(std::errc::no_such_file_or_directory);  // no home at all: nothing to save to
+  }
+  const std::error_code created = CreateFromShippedDefault(paths_.defaultSettingsFile, paths_.settingsFile, entries);
+  return created == std::errc::file_exists ? WriteProfileStrings(entries, paths_.settingsFile) : created;
 }
 
 std::optional<Resolution> FrmMain::SelectedResolution() const {

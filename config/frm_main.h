@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
 
+#include "common/install_paths.h"
+#include "profile_file.h"
 #include "settings_values.h"
 
 class QComboBox;
@@ -29,7 +34,9 @@ class FrmMain : public QWidget {
 
   static void ShowWarningBox(QWidget* parent, const QString& title, const QString& text);
 
+  // Portable or installed by the rule both programs share, from the folder of the program.
   explicit FrmMain(QString programFolder, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
+  explicit FrmMain(InstallPaths paths, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
 
   // Stores one key in one update of the file; an empty value is stored as a single blank. Nonzero on success.
   int32_t WriteKey(const QString& SectionName, const QString& KeyName, QString KeyValue, const QString& FileName);
@@ -44,12 +51,14 @@ class FrmMain : public QWidget {
   void SetFocusOrder();
 
   QString SettingsFile() const;
+  QString SettingsFileToLoad() const;
   std::string ReadKey(const QString& section, const QString& key, const QString& fallback) const;
   void LoadSettings();
   void LoadText(std::size_t index, const QString& key);
   void ShowResolution(const std::string& dispX);
   std::string StoredText(std::size_t index) const;
   void SaveSettings();
+  std::error_code StoreEntries(std::span<const ProfileEntry> entries) const;
   std::optional<Resolution> SelectedResolution() const;
   void OnResolutionEdited(const QString& text);
 
@@ -60,7 +69,7 @@ class FrmMain : public QWidget {
     std::string bytes;
   };
 
-  QString programFolder_;
+  InstallPaths paths_;
   Warning warn_;
   bool loaded_ = false;
   std::array<LoadedText, 3> loadedTexts_{};

@@ -10,7 +10,7 @@
 
 int main(int argc, char* argv[]) {
   if (const std::optional<std::string> reason = zarvo::config::MissingDisplay()) {
-    std::fprintf(stderr, "config: no display: %s\n", reason->c_str());
+    std::fprintf(stderr, "%s: no display: %s\n", ZARVO_TOOL_NAME, reason->c_str());
     return 1;
   }
   QApplication app(argc, argv);

@@ -401,12 +401,30 @@ bool FitsOnOneLine(std::string_view text) {
 
 std::string TempPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".zarvo-tmp-"; }
 
-std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const std::filesystem::path& file) {
+// A line break in any part would put extra lines, perhaps whole sections, into the file.
+static std::error_code CheckEntries(std::span<const ProfileEntry> entries) {
   for (const ProfileEntry& entry : entries) {
     if (entry.section.empty() || entry.key.empty() || !FitsOnOneLine(entry.section) || !FitsOnOneLine(entry.key) ||
         !FitsOnOneLine(entry.value)) {
       return Error(EINVAL);
     }
+  }
+  return {};
+}
+
+std::error_code ApplyProfileStrings(std::string& content, std::span<const ProfileEntry> entries) {
+  if (const std::error_code failure = CheckEntries(entries)) {
+    return failure;
+  }
+  for (const ProfileEntry& entry : entries) {
+    content = WithKey(content, entry.section, entry.key, entry.value);
+  }
+  return {};
+}
+
+std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const std::filesystem::path& file) {
+  if (const std::error_code failure = CheckEntries(entries)) {
+    return failure;
   }
   std::filesystem::path target = file;
   if (const std::error_code failure = FollowLinks(target)) {
@@ -434,8 +452,8 @@ std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const
     }
   }
   std::string updated = content;
-  for (const ProfileEntry& entry : entries) {
-    updated = WithKey(updated, entry.section, entry.key, entry.value);
+  if (const std::error_code failure = ApplyProfileStrings(updated, entries)) {
+    return failure;
   }
   // Other names of the file must go on seeing it, which a replace would take from them.
   Replace outcome = exists && old.st_nlink > 1 ? Replace::InPlaceInstead : Replace::Done;

@@ -34,6 +34,10 @@ bool FitsOnOneLine(std::string_view text);
 // Temporary files start with TempPrefix(file); those older than a minute are removed at each save.
 std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const std::filesystem::path& file);
 
+// Stores every entry into content as WriteProfileStrings stores them into a file. When an entry does not
+// fit on one line, returns EINVAL and leaves content as it was.
+std::error_code ApplyProfileStrings(std::string& content, std::span<const ProfileEntry> entries);
+
 // Stores value as the key's value in section. Returns nonzero on success.
 int32_t WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                            const std::filesystem::path& file);

@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libxcb1-dev
   xvfb xdotool x11-apps imagemagick
   libenet-dev vde2 nftables
+  libpng-dev
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 missing=()

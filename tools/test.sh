@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds everything and runs every test: the normal build, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and bounded fuzzing runs of the settings reader
-# and the packet decoder.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, bounded fuzzing runs of the settings reader and
+# the packet decoder, and the packages with their checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -30,5 +30,8 @@ cp tools/fuzz/corpus/* "$corpus"/
 ./build-fuzz/bin/settings_fuzz -runs=30000 -max_len=1024 -timeout=10 "$corpus"
 cp tools/fuzz/packet_corpus/* "$packets"/
 ./build-fuzz/bin/packet_fuzz -runs=100000 -max_len=2048 -timeout=10 "$packets"
+
+echo "== packages: the .deb and the portable archive, linted and run as installed"
+./tools/package.sh --check
 
 echo "All tests passed."

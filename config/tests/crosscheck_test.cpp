@@ -110,7 +110,8 @@ void CrossCheckTest::Store(const QByteArray& content) const {
 }
 
 bool CrossCheckTest::Open() {
-  form_ = std::make_unique<FrmMain>(folder_->path(), [](QWidget*, const QString&, const QString&) {});
+  form_ = std::make_unique<FrmMain>(PortablePaths(QFile::encodeName(folder_->path()).toStdString()),
+                                    [](QWidget*, const QString&, const QString&) {});
   form_->show();
   return QTest::qWaitForWindowActive(form_.get());
 }

@@ -135,7 +135,9 @@ QByteArray FrmMainTest::Content() const {
 }
 
 void FrmMainTest::Create() {
-  form_ = std::make_unique<FrmMain>(folder_->path(), [this](QWidget* parent, const QString& title, const QString& text) {
+  // Always the portable copy, even where a case takes its kestrum folder away: these tests never reach a home.
+  const InstallPaths paths = PortablePaths(QFile::encodeName(folder_->path()).toStdString());
+  form_ = std::make_unique<FrmMain>(paths, [this](QWidget* parent, const QString& title, const QString& text) {
     QCOMPARE(parent, form_.get());
     warnings_ << title + QLatin1Char('|') + text;
   });

@@ -1,6 +1,7 @@
 // Start-up, the screen loop and the wiring of window events to the rules, one pass per step.
 #include "game_program.h"
 
+#include "file_places.h"
 #include "movement.h"
 #include "numbers.h"
 #include "screens.h"
@@ -116,8 +117,7 @@ void GameProgram::StartupUntilPause() {
     m_log.LogLine("");
     m_state.screen.Running = true;
 
-    const auto& folder = m_platform.programFolder;
-    const auto shown = [&](const char* key) { return TrimBlanks(ReadSetting(folder, ConfigFile, "Screen", key).value_or("")); };
+    const auto shown = [&](const char* key) { return TrimBlanks(ReadGameSetting(m_platform, "Screen", key).value_or("")); };
     const std::string w = shown("dispX"), h = shown("dispY"), b = shown("dispCols");
     m_log.LogLine("Working Fullscreen " + w + "x" + h + "x" + b);
 
@@ -126,8 +126,7 @@ void GameProgram::StartupUntilPause() {
 }
 
 void GameProgram::StartupAfterPause() {
-    const auto& folder = m_platform.programFolder;
-    if (PointerTest(ReadSetting(folder, ConfigFile, "Main", "cursor"))) m_platform.form.HideSystemPointer();
+    if (PointerTest(ReadGameSetting(m_platform, "Main", "cursor"))) m_platform.form.HideSystemPointer();
 
     m_log.LogLine("Initializing DirectInput...");
     if (!InitKeyboard(m_platform.keyboard)) {
@@ -150,9 +149,8 @@ void GameProgram::StartupAfterPause() {
 
 void GameProgram::LoadSettings() {
     MatchState& match = m_state.match;
-    const auto& folder = m_platform.programFolder;
     const auto number = [&](const char* section, const char* key) {
-        return StartupNumber(ReadSetting(folder, ConfigFile, section, key));
+        return StartupNumber(ReadGameSetting(m_platform, section, key));
     };
     match.dispX = number("Screen", "dispX");
     match.dispY = number("Screen", "dispY");
@@ -165,8 +163,7 @@ void GameProgram::LoadSettings() {
 }
 
 void GameProgram::OpenDisplay() {
-    const auto& folder = m_platform.programFolder;
-    const auto integer = [&](const char* key) { return DisplayInteger(ReadSetting(folder, ConfigFile, "Screen", key)); };
+    const auto integer = [&](const char* key) { return DisplayInteger(ReadGameSetting(m_platform, "Screen", key)); };
     const int32_t width = integer("dispX"), height = integer("dispY"), depth = integer("dispCols");
     try {
         m_platform.display.CreateDDS(width, height, depth);
@@ -176,7 +173,7 @@ void GameProgram::OpenDisplay() {
         m_log.LogLine(line);
         // A Debug.txt that cannot be written is logged on the screen; the way out to Exit is still shown.
         try {
-            LogToFile(folder, TimeDateText(m_platform.clock.LocalNow()) + " - " + line);
+            LogToFile(LogFolder(m_platform), TimeDateText(m_platform.clock.LocalNow()) + " - " + line);
         } catch (const GameError& fileError) {
             m_log.LogLine(ErrorText(fileError));
         }
@@ -189,7 +186,7 @@ void GameProgram::OpenDisplay() {
 void GameProgram::LoadSheets() {
     for (size_t i = 0; i < std::size(SpriteFiles); ++i)
         GuardedStep([&] {
-            m_platform.display.LoadSurface(SpriteSheets[i], BelowFolder(m_platform.programFolder, SpriteFiles[i]), 0);
+            m_platform.display.LoadSurface(SpriteSheets[i], DataFile(m_platform, SpriteFiles[i]), 0);
         });
 }
 

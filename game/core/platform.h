@@ -4,10 +4,12 @@
 #include "clock.h"
 #include "display.h"
 #include "events.h"
+#include "common/install_paths.h"
 #include "keyboard_device.h"
 #include "startup_form.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace zarvo {
 
@@ -21,6 +23,8 @@ struct Platform {
     std::filesystem::path programFolder;
     // The user's decimal separator, for the frame-rate and speed patterns.
     char decimalSeparator = '.';
+    // Set for an installed copy: its data, settings and log folders. Unset: everything in programFolder.
+    std::optional<InstallPaths> installed = std::nullopt;
 };
 
 }  // namespace zarvo

@@ -1,6 +1,7 @@
 // zarvo: the game. Shows its start-up form, then steps the program until it ends.
 #define SDL_MAIN_HANDLED
 #include "core/game_program.h"
+#include "common/install_paths.h"
 #include "paced_step.h"
 #include "program_folder.h"
 #include "sdl_platform.h"
@@ -12,7 +13,11 @@
 int main() {
     SDL_SetMainReady();
     try {
-        zarvo::sdl::SdlPlatform sdl({}, zarvo::sdl::ProgramFolder());
+        const std::filesystem::path folder = zarvo::sdl::ProgramFolder();
+        zarvo::sdl::SdlPlatform sdl({}, folder);
+        // Without kestrum/ beside the program this is an installed copy: data, settings and log apart.
+        if (zarvo::InstallPaths paths = zarvo::DecideInstallPaths(zarvo::SystemPathInputs(folder)); !paths.portable)
+            sdl.platform.installed = std::move(paths);
         zarvo::GameProgram program(sdl.platform);
         sdl.form.Show();
         while (!program.Ended()) zarvo::sdl::StepPaced(program, sdl);

@@ -1,17 +1,38 @@
 // zarvo-spritegen OUTDIR: writes balls.bmp, buttons.bmp and cursor.bmp into OUTDIR.
+// zarvo-spritegen --icons OUTDIR: writes the application icon as OUTDIR/NxN/apps/zarvo.png, hicolor style.
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "bmp_file.h"
+#include "icon.h"
+#include "png_file.h"
 #include "sprites.h"
 
+namespace {
+
+void WriteIcons(const std::filesystem::path& out_dir) {
+  for (const int size : spritegen::kIconSizes) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    std::filesystem::create_directories(out_dir / name / "apps");
+    spritegen::WritePng(out_dir / name / "apps" / "zarvo.png", spritegen::DrawIcon(size));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: zarvo-spritegen OUTDIR\n";
+  const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
+  if (argc != 2 && !icons) {
+    std::cerr << "usage: zarvo-spritegen OUTDIR | zarvo-spritegen --icons OUTDIR\n";
     return 2;
   }
   try {
+    if (icons) {
+      WriteIcons(argv[2]);
+      return 0;
+    }
     const std::filesystem::path out_dir = argv[1];
     std::filesystem::create_directories(out_dir);
     for (const auto& sheet : spritegen::DrawAllSheets())

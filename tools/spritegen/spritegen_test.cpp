@@ -9,6 +9,9 @@
 #include <string>
 
 #include "bmp_file.h"
+#include "icon.h"
+
+#include <png.h>
 
 namespace fs = std::filesystem;
 using spritegen::DecodeBmp;
@@ -227,6 +230,49 @@ TEST(BmpFile, RejectsWhatItCannotRead) {
   zero_width[18] = 0;
   for (const auto& bytes : {not_bmp, cut_short, paletted, zero_width, std::vector<std::uint8_t>(good.begin(), good.begin() + 20)})
     EXPECT_THROW(DecodeBmp(bytes), std::runtime_error);
+}
+
+// Reads a PNG back through libpng's own reader, as an icon theme would.
+spritegen::RgbaImage ReadPng(const fs::path& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) throw std::runtime_error("unreadable " + path.string());
+  png.format = PNG_FORMAT_RGBA;
+  spritegen::RgbaImage image{static_cast<int>(png.width), static_cast<int>(png.height),
+                             std::vector<std::uint8_t>(PNG_IMAGE_SIZE(png))};
+  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) throw std::runtime_error("bad png");
+  return image;
+}
+
+const std::uint8_t* Pixel(const spritegen::RgbaImage& image, double fx, double fy) {
+  const int x = static_cast<int>(fx * image.width), y = static_cast<int>(fy * image.height);
+  return &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+}
+
+TEST(Icons, EveryThemeSizeShowsAGreenAndABlueBallOnAnOpaqueTile) {
+  TempDir out;
+  ASSERT_EQ(RunGenerator("--icons \"" + out.path.string() + "\""), 0);
+  for (const int size : spritegen::kIconSizes) {
+    SCOPED_TRACE(size);
+    const auto image = ReadPng(out.path / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "zarvo.png");
+    ASSERT_EQ(image.width, size);
+    ASSERT_EQ(image.height, size);
+    EXPECT_LT(int{Pixel(image, 0, 0)[3]}, 64) << "the rounded corner should be (nearly) transparent";
+    EXPECT_EQ(int{Pixel(image, 0.5, 0.02)[3]}, 255) << "the tile edge should be opaque";
+    const std::uint8_t* green = Pixel(image, 5.2 / 16, 10.8 / 16);
+    EXPECT_GT(green[1], green[0] + 40);
+    EXPECT_GT(green[1], green[2] + 40);
+    const std::uint8_t* blue = Pixel(image, 10.8 / 16, 5.2 / 16);
+    EXPECT_GT(blue[2], blue[0] + 40);
+    EXPECT_GT(blue[2], blue[1]);
+  }
+}
+
+TEST(Icons, TheFileHoldsExactlyTheDrawnPicture) {
+  TempDir out;
+  ASSERT_EQ(RunGenerator("--icons \"" + out.path.string() + "\""), 0);
+  const auto read = ReadPng(out.path / "48x48" / "apps" / "zarvo.png");
+  EXPECT_EQ(read.rgba, spritegen::DrawIcon(48).rgba);
 }
 
 }  // namespace

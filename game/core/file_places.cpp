@@ -1,0 +1,40 @@
+// A portable copy keeps every file in its program folder; an installed one splits data, settings and log.
+#include "file_places.h"
+
+#include "errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace zarvo {
+
+SettingValue ReadGameSetting(const std::filesystem::path& programFolder, const Installed& installed,
+                             std::string_view section, std::string_view key) {
+    if (!installed) return ReadSetting(programFolder, ConfigFile, section, key);
+    const std::filesystem::path file = SettingsFileToRead(*installed);
+    if (file.empty()) throw GameError(Err::PathNotFound, "Path not found");
+    return ReadSetting(file.parent_path(), file.filename().string(), section, key);
+}
+
+std::filesystem::path DataFile(const std::filesystem::path& programFolder, const Installed& installed,
+                               std::string_view relativeName) {
+    if (!installed) return BelowFolder(programFolder, relativeName);
+    // The names begin with the data folder's own name, kestrum.
+    return BelowFolder(installed->dataFolder.parent_path(), relativeName);
+}
+
+std::filesystem::path LogFolder(const std::filesystem::path& programFolder, const Installed& installed) {
+    if (!installed) return programFolder;
+    const std::filesystem::path& folder = installed->logFolder;
+    if (folder.empty()) throw GameError(Err::PathNotFound, "Path not found");
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            throw GameError(Err::FileAccess, "Path/File access error (" + std::string(std::strerror(errno)) + ")");
+    }
+    return folder;
+}
+
+}  // namespace zarvo

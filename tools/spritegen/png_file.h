@@ -1,0 +1,13 @@
+// PNG encoding of RGBA images through libpng.
+#pragma once
+
+#include <filesystem>
+
+#include "icon.h"
+
+namespace spritegen {
+
+// Throws std::runtime_error when the file cannot be written.
+void WritePng(const std::filesystem::path& path, const RgbaImage& image);
+
+}  // namespace spritegen
