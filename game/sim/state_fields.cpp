@@ -97,6 +97,32 @@ bool ParseReal(std::string_view text, double& out) {
     return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(out);
 }
 
+// The named values of the enum fields; `set` takes a name or a number, `state` prints the number.
+struct NamedValue {
+    FieldKind kind;
+    const char* name;
+    int32_t value;
+};
+
+constexpr NamedValue NamedValues[] = {
+    {FieldKind::Screen, "StateMenu", static_cast<int32_t>(GameScreen::StateMenu)},
+    {FieldKind::Screen, "StateUnused", static_cast<int32_t>(GameScreen::StateUnused)},
+    {FieldKind::Screen, "StateNotYet", static_cast<int32_t>(GameScreen::StateNotYet)},
+    {FieldKind::Screen, "StateCredits", static_cast<int32_t>(GameScreen::StateCredits)},
+    {FieldKind::Screen, "StatePlaying", static_cast<int32_t>(GameScreen::StatePlaying)},
+    {FieldKind::Screen, "StateBlank", static_cast<int32_t>(GameScreen::StateBlank)},
+    {FieldKind::Outcome, "None", static_cast<int32_t>(MatchOutcome::None)},
+    {FieldKind::Outcome, "Player1Won", static_cast<int32_t>(MatchOutcome::Player1Won)},
+    {FieldKind::Outcome, "Player2Won", static_cast<int32_t>(MatchOutcome::Player2Won)},
+    {FieldKind::Outcome, "Draw", static_cast<int32_t>(MatchOutcome::Draw)},
+};
+
+bool ParseEnum(FieldKind kind, std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
+    for (const NamedValue& v : NamedValues)
+        if (v.kind == kind && text == v.name) return out = v.value, true;
+    return ParseInteger(text, lo, hi, out);
+}
+
 bool ParseFlag(std::string_view text, bool& out) {
     if (text == "true" || text == "-1") return out = true, true;
     if (text == "false" || text == "0") return out = false, true;
@@ -110,10 +136,10 @@ bool ValueFits(FieldKind kind, std::string_view value) {
     switch (kind) {
         case FieldKind::Flag:
         case FieldKind::Timer: return ParseFlag(value, b);
-        case FieldKind::Int16:
-        case FieldKind::Screen: return ParseInteger(value, INT16_MIN, INT16_MAX, i);
-        case FieldKind::Int32:
-        case FieldKind::Outcome: return ParseInteger(value, INT32_MIN, INT32_MAX, i);
+        case FieldKind::Int16: return ParseInteger(value, INT16_MIN, INT16_MAX, i);
+        case FieldKind::Int32: return ParseInteger(value, INT32_MIN, INT32_MAX, i);
+        case FieldKind::Screen: return ParseEnum(kind, value, INT16_MIN, INT16_MAX, i);
+        case FieldKind::Outcome: return ParseEnum(kind, value, INT32_MIN, INT32_MAX, i);
         case FieldKind::Real: return ParseReal(value, d);
         case FieldKind::Single: return ParseReal(value, d) && std::fabs(d) <= std::numeric_limits<float>::max();
     }
@@ -178,11 +204,11 @@ void Assign(ProgramState& state, std::string_view name, std::string_view value) 
             *static_cast<int32_t*>(target) = static_cast<int32_t>(i);
             break;
         case FieldKind::Screen:
-            ParseInteger(value, INT16_MIN, INT16_MAX, i);
+            ParseEnum(f.kind, value, INT16_MIN, INT16_MAX, i);
             *static_cast<GameScreen*>(target) = static_cast<GameScreen>(i);
             break;
         case FieldKind::Outcome:
-            ParseInteger(value, INT32_MIN, INT32_MAX, i);
+            ParseEnum(f.kind, value, INT32_MIN, INT32_MAX, i);
             *static_cast<MatchOutcome*>(target) = static_cast<MatchOutcome>(i);
             break;
         case FieldKind::Real:
