@@ -1,4 +1,5 @@
-// The cost of one movement tick: ordinary play, balls in contact, and the most extreme settings.
+// The cost of one movement tick: ordinary play, balls in contact, and the most extreme settings. Times are
+// per batch of ticks; items_per_second counts ticks, so its inverse is the time of one tick with its reset.
 #include "core/errors.h"
 #include "core/movement.h"
 
@@ -21,17 +22,35 @@ struct Fixture {
         match.FragLimit = -1;
         match.GameState = GameScreen::StatePlaying;
     }
+    // Each iteration times a batch of ticks, every one from the same starting positions; the reset between
+    // ticks is timed on its own (BM_MoveTickResetOnly) and subtracted, not hidden by pausing the timer, whose
+    // own cost is larger than a tick.
     void Run(benchmark::State& state, const Player& p1, const Player& p2) {
         for (auto _ : state) {
-            state.PauseTiming();
-            match.Players[1] = p1;
-            match.Players[2] = p2;
-            match.DropPending = false;
-            state.ResumeTiming();
-            benchmark::DoNotOptimize(MoveTick(match, keys, 1));
-            benchmark::DoNotOptimize(match);
+            for (int i = 0; i < TicksPerBatch; ++i) {
+                Reset(p1, p2);
+                benchmark::DoNotOptimize(MoveTick(match, keys, 1));
+                benchmark::DoNotOptimize(match);
+            }
         }
+        state.SetItemsProcessed(state.iterations() * TicksPerBatch);
     }
+    void ResetOnly(benchmark::State& state, const Player& p1, const Player& p2) {
+        for (auto _ : state) {
+            for (int i = 0; i < TicksPerBatch; ++i) {
+                Reset(p1, p2);
+                benchmark::DoNotOptimize(match);
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * TicksPerBatch);
+    }
+    void Reset(const Player& p1, const Player& p2) {
+        match.Players[1] = p1;
+        match.Players[2] = p2;
+        match.DropPending = false;
+        benchmark::ClobberMemory();
+    }
+    static constexpr int TicksPerBatch = 1000;
 };
 
 void BM_MoveTickOrdinary(benchmark::State& state) {
@@ -40,6 +59,13 @@ void BM_MoveTickOrdinary(benchmark::State& state) {
     f.Run(state, {300, 300, 12.5, -7.25, true, 0}, {700, 500, -9, 4, true, 0});
 }
 BENCHMARK(BM_MoveTickOrdinary);
+
+// The reset alone, as BM_MoveTickOrdinary does it before each tick: the part of each batch that is not a tick.
+void BM_MoveTickResetOnly(benchmark::State& state) {
+    Fixture f(1, 20);
+    f.ResetOnly(state, {300, 300, 12.5, -7.25, true, 0}, {700, 500, -9, 4, true, 0});
+}
+BENCHMARK(BM_MoveTickResetOnly);
 
 void BM_MoveTickInContact(benchmark::State& state) {
     Fixture f(1, 20);

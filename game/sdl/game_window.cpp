@@ -2,17 +2,48 @@
 #include "game_window.h"
 
 #include "sdl_session.h"
+#include "x_server.h"
 
+#include <cstring>
 #include <string>
 
 namespace zarvo::sdl {
 
 namespace {
 
+// Mesa's and other rasterisers that run OpenGL on the CPU: scaling a screen-sized frame through them costs
+// many cores, where SDL's own software renderer does the same copy on one core in a fraction of a frame.
+bool RunsOpenGlOnTheCpu(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(GlRenderer) : nullptr;
+    if (!name) return false;
+    const std::string text(reinterpret_cast<const char*>(name));
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (text.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
 SDL_Renderer* CreateRenderer(SDL_Window* window, RendererChoice choice) {
-    if (choice == RendererChoice::Best)
-        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE))
-            return r;
+    // The software renderer shows its frames through the window's own surface (shared memory on X11),
+    // not through a texture of a second, OpenGL renderer that SDL would otherwise put behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A renderer named by SDL_RENDER_DRIVER is kept whatever it runs on.
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool driverNamed = named && *named;
+    // Asked of the X server first: making an OpenGL context only to find it on the CPU costs the start-up
+    // as much time as all the rest.
+    if (choice == RendererChoice::Best && !driverNamed && XServerWithoutGpu(window)) choice = RendererChoice::Software;
+    if (choice == RendererChoice::Best) {
+        if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE)) {
+            if (driverNamed || !RunsOpenGlOnTheCpu(r)) return r;
+            SDL_DestroyRenderer(r);
+        }
+    }
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
 }
 

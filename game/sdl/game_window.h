@@ -14,7 +14,8 @@ inline constexpr int FormHeight = 334;
 
 class GameWindow {
 public:
-    // A borderless form-sized window centred on the screen, not yet shown.
+    // A borderless form-sized window centred on the screen, not yet shown. The best renderer is not OpenGL
+    // where OpenGL would draw on the CPU.
     explicit GameWindow(RendererChoice renderer);
     ~GameWindow();
     GameWindow(const GameWindow&) = delete;

@@ -4,9 +4,11 @@
 #include "core/display_mode.h"
 #include "core/errors.h"
 #include "core/sprite_check.h"
+#include "x_server.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -46,6 +48,7 @@ SdlDisplay::SdlDisplay(GameWindow& window, const FontSet& fonts, FlipPacing paci
 SdlDisplay::~SdlDisplay() {
     m_textCache.Clear();
     ReleaseSprites();
+    if (m_scaleBuffer) SDL_DestroyTexture(m_scaleBuffer);
     if (m_backBuffer) SDL_DestroyTexture(m_backBuffer);
 }
 
@@ -62,7 +65,10 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
 
     m_fullScreen = true;
     m_window.CoverScreen();
-    if (SDL_SetWindowFullscreen(m_window.Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) RaiseSdl(Err::FullScreen);
+    // Asking an absent window manager for full-screen mode only waits for an answer that never comes.
+    if (!NoWindowManager(m_window.Sdl()) &&
+        SDL_SetWindowFullscreen(m_window.Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        RaiseSdl(Err::FullScreen);
     SDL_ShowWindow(m_window.Sdl());
     SDL_RaiseWindow(m_window.Sdl());
     // Vsync is what the renderer can give; the flip keeps to the refresh rate by itself where it cannot.
@@ -74,6 +80,15 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     m_format = format;
     SDL_SetTextureBlendMode(m_backBuffer, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(m_backBuffer, SDL_ScaleModeLinear);
+    // SDL's software renderer scales 4-byte pixels in place; fewer bytes are first converted, into a new
+    // surface each time. One unscaled copy into a kept 32-bit texture is cheaper.
+    if (SDL_BYTESPERPIXEL(format) < 4 && info.name && std::strcmp(info.name, "software") == 0) {
+        m_scaleBuffer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (m_scaleBuffer) {
+            SDL_SetTextureBlendMode(m_scaleBuffer, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(m_scaleBuffer, SDL_ScaleModeLinear);
+        }
+    }
     m_window.SetField(width, height);
     TargetBackBuffer();
     ClearBackBuffer();
@@ -81,6 +96,10 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
 
 void SdlDisplay::CloseDisplay() {
     m_textCache.Clear();
+    if (m_scaleBuffer) {
+        SDL_DestroyTexture(m_scaleBuffer);
+        m_scaleBuffer = nullptr;
+    }
     if (m_backBuffer) {
         SDL_SetRenderTarget(m_window.Renderer(), nullptr);
         SDL_DestroyTexture(m_backBuffer);
@@ -213,6 +232,10 @@ void SdlDisplay::DrawText(int32_t x, int32_t y, std::string_view text) {
 void SdlDisplay::Flip() {
     RequireOpen();
     SDL_Renderer* r = m_window.Renderer();
+    SDL_Texture* shown = m_backBuffer;
+    if (m_scaleBuffer && SDL_SetRenderTarget(r, m_scaleBuffer) == 0 &&
+        SDL_RenderCopy(r, m_backBuffer, nullptr, nullptr) == 0)
+        shown = m_scaleBuffer;
     if (SDL_SetRenderTarget(r, nullptr) != 0) RaiseSdl(Err::Present);
     int w = 0, h = 0, fieldW = 0, fieldH = 0;
     if (SDL_GetRendererOutputSize(r, &w, &h) != 0) RaiseSdl(Err::Present);
@@ -221,7 +244,7 @@ void SdlDisplay::Flip() {
     const SDL_Rect to{box.x, box.y, box.w, box.h};
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    const int copied = SDL_RenderCopy(r, m_backBuffer, nullptr, &to);
+    const int copied = SDL_RenderCopy(r, shown, nullptr, &to);
     SDL_RenderPresent(r);
     m_textCache.EndFrame();
     if (m_pacing == FlipPacing::Refresh) PaceToRefresh();

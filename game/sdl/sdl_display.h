@@ -65,6 +65,9 @@ private:
     FlipPacing m_pacing;
 
     SDL_Texture* m_backBuffer = nullptr;
+    // A 32-bit copy of a back buffer of fewer bytes per pixel, scaled to the screen in its place, on a renderer
+    // that would otherwise convert the whole back buffer into a new surface on every flip.
+    SDL_Texture* m_scaleBuffer = nullptr;
     uint32_t m_format = SDL_PIXELFORMAT_UNKNOWN;
     bool m_fullScreen = false;
     std::map<Sheet, Sprite> m_sprites;

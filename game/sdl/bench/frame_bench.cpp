@@ -1,7 +1,10 @@
-// Frame costs of the real screen loop at 1024 x 768 on the software renderer, each against a bare
-// clear-and-present in the same run; the time to the first menu frame; the peak memory of a game.
+// Frame costs of the real screen loop at 1024 x 768 on the software renderer, each against a clear and flip of
+// the back buffer (its full copy included) and against a truly bare clear-and-present of the window, in the
+// same run; the time to the first menu frame; the peak memory of a game. On the dummy video driver: the cost
+// on a real screen is measured by whole_process_bench.sh.
 #include "bench_game.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -20,7 +23,19 @@ namespace {
 
 constexpr const char* RunGameFlag = "--run-a-game";
 
-// CPU seconds of one frame that only clears the back buffer and flips it.
+// CPU seconds of a truly bare frame on the same renderer: clear the window and present, nothing else.
+double TrulyBareFrameSeconds(SDL_Renderer* renderer, int frames) {
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    const double start = ProcessCpuSeconds();
+    for (int i = 0; i < frames; ++i) {
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+    }
+    return (ProcessCpuSeconds() - start) / frames;
+}
+
+// CPU seconds of one frame that only clears the back buffer and flips it (the flip's full copy included).
 double BareFrameSeconds(Display& display, int frames) {
     for (int i = 0; i < 5; ++i) {
         display.ClearBackBuffer();
@@ -55,12 +70,13 @@ void BackToMenu(ProgramState& s) { s.match.GameState = GameScreen::StateMenu; }
 void RunFrames(benchmark::State& state, void (*enter)(GameProgram&), Keys keys) {
     BenchFolder folder;
     BenchGame game(folder.Path(), keys);
-    double bare = 0, cpuStart = 0;
+    double bare = 0, trulyBare = 0, cpuStart = 0;
     bool entered = false;
     game.Run([&] {
         if (!entered) {
             entered = true;
             enter(game.Program());
+            trulyBare = TrulyBareFrameSeconds(game.Sdl().window.Renderer(), 200);
             bare = BareFrameSeconds(game.Sdl().display, 200);
             cpuStart = ProcessCpuSeconds();
         }
@@ -69,6 +85,8 @@ void RunFrames(benchmark::State& state, void (*enter)(GameProgram&), Keys keys) 
     const double perFrame = (ProcessCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
     state.counters["bare_us"] = bare * 1e6;
     state.counters["frame_vs_bare"] = bare > 0 ? perFrame / bare : 0;
+    state.counters["truly_bare_us"] = trulyBare * 1e6;
+    state.counters["frame_vs_truly_bare"] = trulyBare > 0 ? perFrame / trulyBare : 0;
     state.counters["texts_rasterised"] = static_cast<double>(game.Sdl().display.TextsRasterised());
 }
 

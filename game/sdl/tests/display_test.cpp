@@ -260,6 +260,30 @@ TEST_F(DisplayTest, ClearLeavesTheWholeBackBufferBlack) {
     EXPECT_EQ(Pixel(39, 29), Black);
 }
 
+// What reaches the window: the field scaled up 16 times onto the dummy 1024 x 768 screen, at every depth,
+// and from the frame just drawn, not an earlier one.
+TEST_F(DisplayTest, FlipShowsTheFrameJustDrawnScaledToTheScreen) {
+    const auto screenPixel = [&](double fieldX, double fieldY) {
+        return ReadPixel(window.Renderer(), nullptr, static_cast<int>(fieldX * 16), static_cast<int>(fieldY * 16));
+    };
+    for (const int32_t depth : {16, 15, 24, 32}) {
+        SCOPED_TRACE(depth);
+        display.CreateDDS(64, 48, depth);
+        LoadTestSheets();
+        display.BltFast(8, 8, Sheet::Balls, Rect{0, 0, 4, 4});
+        display.Flip();
+        EXPECT_EQ(screenPixel(9.5, 9.5), Red);
+        EXPECT_EQ(screenPixel(41.5, 31.5), Black);
+
+        display.ClearBackBuffer();
+        display.BltFast(40, 30, Sheet::Balls, Rect{0, 0, 4, 4});
+        display.Flip();
+        EXPECT_EQ(screenPixel(9.5, 9.5), Black);
+        EXPECT_EQ(screenPixel(41.5, 31.5), Red);
+        display.CloseDisplay();
+    }
+}
+
 class TextTest : public DisplayTest {
 protected:
     void SetUp() override {
