@@ -11,11 +11,7 @@ namespace zarvo {
 namespace {
 
 struct Fixture {
-    VirtualClock clock;
-    HeldKeys keyboard;
     KeyState keys{};
-    MatchTimers timers{clock};
-    TickContext ctx{keyboard, keys, timers, clock};
     MatchState match;
 
     Fixture(int32_t bouncing, int32_t speedLimit) {
@@ -24,7 +20,7 @@ struct Fixture {
         match.Bouncing = bouncing;
         match.SpeedLimit = speedLimit;
         match.FragLimit = -1;
-        match.GameState = StatePlaying;
+        match.GameState = GameScreen::StatePlaying;
     }
     // Each iteration times a batch of ticks, every one from the same starting positions; the reset between
     // ticks is timed on its own (BM_MoveTickResetOnly) and subtracted, not hidden by pausing the timer, whose
@@ -33,10 +29,7 @@ struct Fixture {
         for (auto _ : state) {
             for (int i = 0; i < TicksPerBatch; ++i) {
                 Reset(p1, p2);
-                try {
-                    MoveTick(match, ctx);
-                } catch (const GameError&) {
-                }
+                benchmark::DoNotOptimize(MoveTick(match, keys, 1));
                 benchmark::DoNotOptimize(match);
             }
         }
@@ -62,7 +55,7 @@ struct Fixture {
 
 void BM_MoveTickOrdinary(benchmark::State& state) {
     Fixture f(1, 20);
-    f.keyboard.held[Scan::Right] = f.keyboard.held[Scan::W] = 0x80;
+    f.keys[Scan::Right] = f.keys[Scan::W] = 0x80;
     f.Run(state, {300, 300, 12.5, -7.25, true, 0}, {700, 500, -9, 4, true, 0});
 }
 BENCHMARK(BM_MoveTickOrdinary);
@@ -76,7 +69,7 @@ BENCHMARK(BM_MoveTickResetOnly);
 
 void BM_MoveTickInContact(benchmark::State& state) {
     Fixture f(1, 20);
-    f.keyboard.held[Scan::Left] = f.keyboard.held[Scan::D] = 0x80;
+    f.keys[Scan::Left] = f.keys[Scan::D] = 0x80;
     f.Run(state, {500, 384, 20, 3, true, 0}, {590, 400, -20, -3, true, 0});
 }
 BENCHMARK(BM_MoveTickInContact);

@@ -24,20 +24,33 @@ private:
 namespace Err {
 inline constexpr int32_t InvalidArgument = 5;
 inline constexpr int32_t Overflow = 6;
+inline constexpr int32_t DivisionByZero = 11;
 inline constexpr int32_t TypeMismatch = 13;
 inline constexpr int32_t FileNotFound = 53;
 inline constexpr int32_t ReadPastEnd = 62;
 inline constexpr int32_t FileAccess = 75;
 inline constexpr int32_t PathNotFound = 76;
 inline constexpr int32_t KeyboardRead = 90;
-inline constexpr int32_t DisplayFailure = 100;
-}
+// The display: the recording display and the SDL display raise the same numbers for the same failures.
+inline constexpr int32_t DisplayNotOpen = 91;
+inline constexpr int32_t UnsupportedDisplaySize = 101;
+inline constexpr int32_t UnsupportedColourDepth = 102;
+inline constexpr int32_t TooLargeForRenderer = 103;
+inline constexpr int32_t FullScreen = 104;
+inline constexpr int32_t BackBuffer = 105;
+inline constexpr int32_t Blit = 110;
+inline constexpr int32_t Draw = 111;
+inline constexpr int32_t Present = 112;
+inline constexpr int32_t LoadPicture = 120;
+inline constexpr int32_t ConvertPicture = 121;
+inline constexpr int32_t SpriteSurface = 122;
+inline constexpr int32_t NoFont = 130;
+inline constexpr int32_t RenderText = 131;
+inline constexpr int32_t InvalidPicture = 481;
+}  // namespace Err
 
 [[noreturn]] inline void RaiseOverflow() { throw GameError(Err::Overflow, "Overflow"); }
 [[noreturn]] inline void RaiseInvalidArgument() { throw GameError(Err::InvalidArgument, "Invalid procedure call or argument"); }
 [[noreturn]] inline void RaiseTypeMismatch() { throw GameError(Err::TypeMismatch, "Type mismatch"); }
-
-// Thrown by the actions that end the program at once; only main catches it.
-struct ProgramEnded {};
 
 }  // namespace zarvo

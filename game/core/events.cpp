@@ -37,7 +37,10 @@ void RunGuarded(F&& f) {
 void EventPump::ProcessPending() {
     m_batch.clear();
     m_source.TakePending(m_batch);
-    for (const InputEvent& e : m_batch) RunGuarded([&] { m_onInput(e); });
+    for (const InputEvent& e : m_batch) {
+        RunGuarded([&] { m_onInput(e); });
+        if (m_passEnded && m_passEnded()) return;
+    }
     for (TimerEntry& t : m_timers)
         if (t.timer->TakeDue()) RunGuarded(t.handler);
 }

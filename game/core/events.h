@@ -59,12 +59,14 @@ private:
 
 // Runs pending input events in arrival order, then each due timer in the order they were added.
 // A handler that raises a game error ends there; what it changed stays and the next event runs.
+// Once `passEnded` holds after an input event, nothing more of that pass runs.
 class EventPump {
 public:
     using InputHandler = std::function<void(const InputEvent&)>;
 
     EventPump(EventSource& source, InputHandler onInput) : m_source(source), m_onInput(std::move(onInput)) {}
     void AddTimer(Timer& timer, std::function<void()> handler) { m_timers.push_back({&timer, std::move(handler)}); }
+    void StopPassWhen(std::function<bool()> passEnded) { m_passEnded = std::move(passEnded); }
     void ProcessPending();
 
 private:
@@ -74,6 +76,7 @@ private:
     };
     EventSource& m_source;
     InputHandler m_onInput;
+    std::function<bool()> m_passEnded;
     std::vector<TimerEntry> m_timers;
     std::vector<InputEvent> m_batch;
 };

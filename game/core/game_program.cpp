@@ -1,4 +1,4 @@
-// Start-up, the screen loop and the wiring of window events to the rules.
+// Start-up, the screen loop and the wiring of window events to the rules, one pass per step.
 #include "game_program.h"
 
 #include "file_places.h"
@@ -10,80 +10,147 @@
 namespace zarvo {
 
 namespace {
-constexpr int PausePasses = 6001;
 constexpr const char* SpriteFiles[] = {"\\kestrum\\graph\\balls.bmp", "\\kestrum\\graph\\cursor.bmp",
                                        "\\kestrum\\graph\\buttons.bmp"};
 constexpr Sheet SpriteSheets[] = {Sheet::Balls, Sheet::Cursor, Sheet::Buttons};
 }  // namespace
 
 GameProgram::GameProgram(Platform& platform)
-    : timers(platform.clock), m_platform(platform), m_pump(platform.events, [this](const InputEvent& e) { OnInput(e); }) {
-    m_pump.AddTimer(timers.tmrMove, [this] { OnMoveTimer(); });
-    m_pump.AddTimer(timers.tmrTimeLimit, [this] { ClockTick(match); });
-    log.SetListener([this](const std::string& text) { m_platform.window.ShowLog(text); });
+    : m_platform(platform), m_state(platform.clock),
+      m_pump(platform.events, [this](const InputEvent& e) { OnInput(e); }) {
+    m_pump.AddTimer(m_state.timers.tmrMove, [this] { OnMoveTimer(); });
+    m_pump.AddTimer(m_state.timers.tmrTimeLimit, [this] { ClockTick(m_state.match); });
+    m_pump.StopPassWhen([this] { return m_endRequested; });
+    m_log.SetListener([this](const std::string& text) { m_platform.form.ShowLog(text); });
 }
 
-MenuContext GameProgram::Menu() {
-    return MenuContext{match, screen, timers, [this] { m_platform.window.Unload(); }};
+void GameProgram::Step() {
+    switch (m_phase) {
+        case ProgramPhase::Starting:
+            try {
+                StartupUntilPause();
+                m_phase = ProgramPhase::Pause;
+            } catch (const GameError& e) {
+                FailStartup(e);
+            }
+            break;
+        case ProgramPhase::Pause:
+            ProcessPendingEvents();
+            ++m_pausePasses;
+            if (m_endRequested) m_phase = ProgramPhase::Ended;
+            else if (m_pausePasses == PausePasses) m_phase = ProgramPhase::Launching;
+            break;
+        case ProgramPhase::Launching:
+            try {
+                StartupAfterPause();
+            } catch (const GameError& e) {
+                FailStartup(e);
+            }
+            break;
+        case ProgramPhase::ScreenLoop: Frame(); break;
+        case ProgramPhase::WaitingForExit:
+            ProcessPendingEvents();
+            if (m_endRequested) m_phase = ProgramPhase::Ended;
+            break;
+        case ProgramPhase::Ended: break;
+    }
 }
 
 void GameProgram::OnInput(const InputEvent& e) {
-    MenuContext menu = Menu();
+    ScreenLoopState& screen = m_state.screen;
     switch (e.kind) {
         case InputEvent::Kind::MouseMove: MouseMove(screen, e.x, e.y); break;
-        case InputEvent::Kind::MouseDown: MouseDown(menu); break;
-        case InputEvent::Kind::KeyDown: KeyDown(menu, e.keyCode); break;
-        case InputEvent::Kind::ExitClick: throw ProgramEnded{};
+        case InputEvent::Kind::MouseDown:
+            MouseDown(m_state.match, screen, [this](const MenuAction& a) { return Apply(a); });
+            break;
+        case InputEvent::Kind::KeyDown: Apply(KeyDown(m_state.match, e.keyCode)); break;
+        case InputEvent::Kind::ExitClick: m_endRequested = true; break;
     }
+}
+
+bool GameProgram::Apply(const MenuAction& action) {
+    using Kind = MenuAction::Kind;
+    switch (action.kind) {
+        case Kind::None: break;
+        case Kind::StartMatch:
+            ShowScreen(m_state.match, m_state.screen, action.screen);
+            m_state.timers.tmrMove.SetEnabled(true);
+            m_state.timers.tmrTimeLimit.SetEnabled(true);
+            break;
+        case Kind::ShowScreen: ShowScreen(m_state.match, m_state.screen, action.screen); break;
+        case Kind::LeaveLoop: m_state.screen.Running = false; break;
+        case Kind::EndProgram:
+            m_platform.form.Unload();
+            m_endRequested = true;
+            return false;
+    }
+    return true;
 }
 
 void GameProgram::OnMoveTimer() {
-    TickContext tick{m_platform.keyboard, keys, timers, m_platform.clock};
-    MoveTick(match, tick);
-}
-
-void GameProgram::Activate() {
-    try {
-        StartupSequence();
-    } catch (const GameError& e) {
-        m_startupError = e;
-        log.LogLine("");
-        log.LogLine(ErrorText(e));
-        WaitForExit();
+    // A key state that cannot be read ends the tick before its first rule.
+    m_platform.keyboard.GetDeviceState(m_keys);
+    const TickResult result = MoveTick(m_state.match, m_keys, m_platform.clock.Seed());
+    // Escape stops both timers, also when the tick went on to fail.
+    if (result.escapeSeen) {
+        m_state.timers.tmrMove.SetEnabled(false);
+        m_state.timers.tmrTimeLimit.SetEnabled(false);
     }
 }
 
-void GameProgram::StartupSequence() {
-    log.LogLine("Initializing...");
-    log.LogLine("Initializing DirectX...");
-    log.LogLine("");
-    screen.Running = true;
+void GameProgram::FailStartup(const GameError& e) {
+    m_startupError = e;
+    m_log.LogLine("");
+    m_log.LogLine(ErrorText(e));
+    BeginWaitForExit();
+}
+
+void GameProgram::BeginWaitForExit() {
+    // Exit is the only way on from here: the player needs a pointer to reach it.
+    m_platform.form.ShowSystemPointer();
+    m_phase = ProgramPhase::WaitingForExit;
+}
+
+void GameProgram::StartupUntilPause() {
+    m_log.LogLine("Initializing...");
+    m_log.LogLine("Initializing DirectX...");
+    m_log.LogLine("");
+    m_state.screen.Running = true;
 
     // No event can run between the reads of the log line and of the numbers, so they share one read.
     const SettingsFile settings = ReadGameSettings(m_platform, StartupSettingKeys());
     const auto shown = [&](const char* key) { return TrimBlanks(settings.Find("Screen", key).value_or("")); };
     const std::string w = shown("dispX"), h = shown("dispY"), b = shown("dispCols");
-    log.LogLine("Working Fullscreen " + w + "x" + h + "x" + b);
+    m_log.LogLine("Working Fullscreen " + w + "x" + h + "x" + b);
 
     LoadSettings(settings);
-    screen.MenuX = MenuXFor(match.dispX);
+    m_state.screen.MenuX = MenuXFor(m_state.match.dispX);
+}
 
-    for (int pass = 0; pass < PausePasses; ++pass) ProcessPendingEvents();
+void GameProgram::StartupAfterPause() {
+    if (PointerTest(ReadGameSetting(m_platform, "Main", "cursor"))) m_platform.form.HideSystemPointer();
 
-    if (PointerTest(ReadGameSetting(m_platform, "Main", "cursor"))) m_platform.window.HideSystemPointer();
-
-    log.LogLine("Initializing DirectInput...");
+    m_log.LogLine("Initializing DirectInput...");
     if (!InitKeyboard(m_platform.keyboard)) {
         m_keyboardFailed = true;
-        log.LogLine("DirectInput initializing failed!");
-        WaitForExit();
+        m_log.LogLine("DirectInput initializing failed!");
+        BeginWaitForExit();
         return;
     }
-    m_platform.window.SetStartupControlsVisible(false);
-    Working();
+    m_platform.form.SetStartupControlsVisible(false);
+
+    // The screen loop's set-up, before its first frame.
+    GuardedStep([&] { OpenDisplay(); });
+    GuardedStep([&] { m_log.LogLine(" Loading resources..."); });
+    LoadSheets();
+    GuardedStep([&] { PlacePlayers(m_state.match, PlaceMode::Start, m_platform.clock.Seed()); });
+    m_state.match.ShowDebug = false;
+    if (m_state.screen.Running) m_phase = ProgramPhase::ScreenLoop;
+    else FinishRun(true);
 }
 
 void GameProgram::LoadSettings(const SettingsFile& settings) {
+    MatchState& match = m_state.match;
     const auto number = [&](const char* section, const char* key) { return StartupNumber(settings.Find(section, key)); };
     match.dispX = number("Screen", "dispX");
     match.dispY = number("Screen", "dispY");
@@ -95,25 +162,6 @@ void GameProgram::LoadSettings(const SettingsFile& settings) {
     match.SpeedLimit = SpeedLimitAsUsed(number("Game", "SpeedLimit"));
 }
 
-void GameProgram::WaitForExit() {
-    // Exit is the only way on from here: the player needs a pointer to reach it.
-    m_platform.window.ShowSystemPointer();
-    for (;;) {
-        m_platform.window.Idle();
-        ProcessPendingEvents();
-    }
-}
-
-void GameProgram::Working() {
-    GuardedStep([&] { OpenDisplay(); });
-    GuardedStep([&] { log.LogLine(" Loading resources..."); });
-    LoadSheets();
-    GuardedStep([&] { PlacePlayers(match, 0, m_platform.clock.Seed()); });
-    match.ShowDebug = false;
-    while (screen.Running) Frame();
-    m_platform.window.Unload();
-}
-
 void GameProgram::OpenDisplay() {
     const auto integer = [&](const char* key) { return DisplayInteger(ReadGameSetting(m_platform, "Screen", key)); };
     const int32_t width = integer("dispX"), height = integer("dispY"), depth = integer("dispCols");
@@ -121,17 +169,17 @@ void GameProgram::OpenDisplay() {
         m_platform.display.CreateDDS(width, height, depth);
     } catch (const GameError& e) {
         const std::string line = ErrorText(e) + " in function CreateDDS.";
-        log.LogLine("");
-        log.LogLine(line);
+        m_log.LogLine("");
+        m_log.LogLine(line);
         // A Debug.txt that cannot be written is logged on the screen; the way out to Exit is still shown.
         try {
             LogToFile(LogFolder(m_platform), TimeDateText(m_platform.clock.LocalNow()) + " - " + line);
         } catch (const GameError& fileError) {
-            log.LogLine(ErrorText(fileError));
+            m_log.LogLine(ErrorText(fileError));
         }
         m_platform.display.CloseDisplay();
-        m_platform.window.SetStartupControlsVisible(true);
-        m_platform.window.ShowSystemPointer();
+        m_platform.form.SetStartupControlsVisible(true);
+        m_platform.form.ShowSystemPointer();
     }
 }
 
@@ -143,15 +191,24 @@ void GameProgram::LoadSheets() {
 }
 
 void GameProgram::Frame() {
-    m_platform.window.BeginFrame();
     ProcessPendingEvents();
-    Display& display = m_platform.display;
-    DrawContext draw{display, match, screen, m_platform.clock, m_platform.decimalSeparator};
-    GuardedStep([&] { display.ClearBackBuffer(); });
+    if (m_endRequested) {
+        m_phase = ProgramPhase::Ended;
+        return;
+    }
+    GuardedDisplay display(m_platform.display);
+    DrawContext draw{m_platform.display, m_state.match, m_state.screen, m_platform.clock, m_platform.decimalSeparator};
+    display.ClearBackBuffer();
     DrawScreen(draw);
-    if (match.GameState != StatePlaying) GuardedStep([&] { DrawCursor(draw, 0, 0, 30); });
+    if (m_state.match.GameState != GameScreen::StatePlaying) GuardedStep([&] { DrawCursor(draw, 0, 0, 30); });
     GuardedStep([&] { DrawFrameRate(draw, 10, 10); });
-    GuardedStep([&] { display.Flip(); });
+    display.Flip();
+    if (!m_state.screen.Running) FinishRun(true);
+}
+
+void GameProgram::FinishRun(bool unloadWindow) {
+    if (unloadWindow) m_platform.form.Unload();
+    m_phase = ProgramPhase::Ended;
 }
 
 }  // namespace zarvo

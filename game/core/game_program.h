@@ -1,9 +1,10 @@
-// The game program as its window runs it: start-up, the screen loop, and the events both let run.
+// The game program as a machine its driver steps: start-up, the start-up pause, the screen loop, the end.
 #pragma once
 
-#include "keyboard.h"
+#include "events.h"
 #include "log.h"
 #include "match.h"
+#include "match_timers.h"
 #include "menu.h"
 #include "platform.h"
 
@@ -13,44 +14,82 @@ namespace zarvo {
 
 class SettingsFile;
 
+// Everything the rules and the screens change during a run.
+struct ProgramState {
+    MatchState match;
+    ScreenLoopState screen;
+    MatchTimers timers;
+    explicit ProgramState(const Clock& clock) : timers(clock) {}
+};
+
+// Where the program stands; each Step() runs one pass of the phase it starts in.
+enum class ProgramPhase : uint8_t {
+    Starting,        // next: start-up up to the pause (log lines, settings, MenuX)
+    Pause,           // next: one event-processing pass of the start-up pause
+    Launching,       // next: the rest of start-up (pointer, keyboard) and the screen loop's set-up
+    ScreenLoop,      // next: one frame
+    WaitingForExit,  // next: one event-processing pass of the wait for Exit (after a failed start-up)
+    Ended,
+};
+
 class GameProgram {
 public:
+    static constexpr int PausePasses = 6001;
+
     explicit GameProgram(Platform& platform);
     GameProgram(const GameProgram&) = delete;
     GameProgram& operator=(const GameProgram&) = delete;
 
-    // The window's activation: the whole start-up sequence and then the screen loop. Returns when the
-    // game is over; ProgramEnded leaves it when an action ends the program at once.
-    void Activate();
+    // Runs one pass. An action that ends the program ends the pass: nothing later in it runs.
+    void Step();
 
-    // Lets every pending window event run, then the due timers.
-    void ProcessPendingEvents() { m_pump.ProcessPending(); }
+    ProgramPhase Phase() const { return m_phase; }
+    bool Ended() const { return m_phase == ProgramPhase::Ended; }
+    int ExitStatus() const { return 0; }
+    // Passes of the start-up pause run so far.
+    int PausePassesDone() const { return m_pausePasses; }
 
-    MatchState match;
-    ScreenLoopState screen;
-    ScreenLog log;
-    MatchTimers timers;
-    KeyState keys{};
-
+    const ProgramState& State() const { return m_state; }
+    const MatchState& Match() const { return m_state.match; }
+    const ScreenLoopState& Screen() const { return m_state.screen; }
+    const MatchTimers& Timers() const { return m_state.timers; }
+    const ScreenLog& Log() const { return m_log; }
     // The error that stopped start-up, if one did.
     const std::optional<GameError>& StartupError() const { return m_startupError; }
     bool KeyboardFailed() const { return m_keyboardFailed; }
 
+    // For drivers that set up a situation between steps (the headless driver's `set`, the benchmarks); the
+    // game itself never calls it.
+    template <typename Change>
+    void Override(Change&& change) {
+        change(m_state);
+    }
+
 private:
-    void StartupSequence();
+    void StartupUntilPause();
+    void StartupAfterPause();
     void LoadSettings(const SettingsFile& settings);
-    void WaitForExit();
-    void Working();
+    void FailStartup(const GameError& e);
+    void BeginWaitForExit();
     void OpenDisplay();
     void LoadSheets();
     void Frame();
+    void FinishRun(bool unloadWindow);
 
     void OnInput(const InputEvent& e);
+    // True when the action leaves the pass going on.
+    bool Apply(const MenuAction& action);
     void OnMoveTimer();
-    MenuContext Menu();
+    void ProcessPendingEvents() { m_pump.ProcessPending(); }
 
     Platform& m_platform;
+    ProgramState m_state;
+    ScreenLog m_log;
+    KeyState m_keys{};
     EventPump m_pump;
+    ProgramPhase m_phase = ProgramPhase::Starting;
+    int m_pausePasses = 0;
+    bool m_endRequested = false;
     std::optional<GameError> m_startupError;
     bool m_keyboardFailed = false;
 };

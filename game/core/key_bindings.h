@@ -1,7 +1,7 @@
 // The keys each player steers with, and the remap from the keys as pressed to the keys the keyboard step reads.
 #pragma once
 
-#include "keyboard.h"
+#include "key_codes.h"
 
 #include <array>
 #include <string_view>

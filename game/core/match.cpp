@@ -17,7 +17,7 @@ double Offset(std::mt19937& rng) { return std::floor(static_cast<double>(NextUni
 
 }  // namespace
 
-void PlacePlayers(MatchState& match, int16_t mode, uint32_t clockSeed) {
+void PlacePlayers(MatchState& match, PlaceMode mode, uint32_t clockSeed) {
     auto& p1 = match.Players[1];
     auto& p2 = match.Players[2];
     p1.MX = p1.MY = 0;
@@ -26,14 +26,14 @@ void PlacePlayers(MatchState& match, int16_t mode, uint32_t clockSeed) {
 
     const double halfX = match.dispX / 2.0;
     const double halfY = match.dispY / 2.0;
-    if (mode == 0) {
+    if (mode == PlaceMode::Start) {
         p1.X = halfX - BallRadius;
         p1.Y = halfY - BallRadius;
         p2.X = halfX + BallRadius;
         p2.Y = halfY + BallRadius;
         p1.Active = p2.Active = true;
         match.ElapsedSeconds = 0;
-    } else if (mode == 1) {
+    } else if (mode == PlaceMode::NearCentre) {
         const double o1 = Offset(rng), o2 = Offset(rng), o3 = Offset(rng), o4 = Offset(rng);
         p1.X = (halfX - BallRadius) - o1;
         p1.Y = (halfY - BallRadius) - o2;
@@ -44,16 +44,16 @@ void PlacePlayers(MatchState& match, int16_t mode, uint32_t clockSeed) {
 }
 
 void EndMatch(MatchState& match) {
-    match.GameState = StateMenu;
+    match.GameState = GameScreen::StateMenu;
     auto& p1 = match.Players[1];
     auto& p2 = match.Players[2];
-    if (p1.Score == p2.Score) match.MatchResult = 3;
-    else match.MatchResult = p1.Score > p2.Score ? 1 : 2;
+    if (p1.Score == p2.Score) match.MatchResult = MatchOutcome::Draw;
+    else match.MatchResult = p1.Score > p2.Score ? MatchOutcome::Player1Won : MatchOutcome::Player2Won;
     p1.Score = p2.Score = 0;
 }
 
 void ClockTick(MatchState& match) {
-    if (match.GameState != StatePlaying) return;
+    if (match.GameState != GameScreen::StatePlaying) return;
     match.ElapsedSeconds = AddInt32(match.ElapsedSeconds, 1);
     // A limit whose seconds do not fit 32 bits is never reached.
     if (static_cast<int64_t>(match.ElapsedSeconds) == static_cast<int64_t>(match.TimeLimit) * 60) EndMatch(match);

@@ -28,19 +28,40 @@ private:
     std::array<Player, Count> m_slots{};
 };
 
-inline constexpr int16_t StateMenu = 0;
-inline constexpr int16_t StateNotYet = 2;
-inline constexpr int16_t StateCredits = 3;
-inline constexpr int16_t StatePlaying = 4;
-inline constexpr int16_t StateBlank = 5;
+// The screen `GameState` selects. Stored in 16 bits, so any value a driver sets stays representable; nothing
+// sets StateUnused, and it draws nothing, like every value without a name.
+enum class GameScreen : int16_t {
+    StateMenu = 0,
+    StateUnused = 1,
+    StateNotYet = 2,
+    StateCredits = 3,
+    StatePlaying = 4,
+    StateBlank = 5,
+};
+
+// How the last match ended, as the menu names it; None before the first.
+enum class MatchOutcome : int32_t {
+    None = 0,
+    Player1Won = 1,
+    Player2Won = 2,
+    Draw = 3,
+};
+
+// Where PlacePlayers puts the balls: the start places, random places near the centre, or (any other value)
+// nowhere: both balls only stop.
+enum class PlaceMode : int16_t {
+    Start = 0,
+    NearCentre = 1,
+    StopOnly = 2,
+};
 
 inline constexpr double BallRadius = 51;
 inline constexpr double ContactDistance = 102;
 
 struct MatchState {
     PlayerTable Players;
-    int16_t GameState = StateMenu;
-    int32_t MatchResult = 0;
+    GameScreen GameState = GameScreen::StateMenu;
+    MatchOutcome MatchResult = MatchOutcome::None;
     bool DropPending = false;
     int32_t TimeToDrop = 0;
     int32_t LastHitter = 0;
@@ -55,9 +76,8 @@ struct MatchState {
     int32_t SpeedLimit = 0;
 };
 
-// Mode 0: start places; mode 1: random places near the centre; any other mode only stops both balls.
 // The generator is reseeded from `clockSeed` at every call.
-void PlacePlayers(MatchState& match, int16_t mode, uint32_t clockSeed);
+void PlacePlayers(MatchState& match, PlaceMode mode, uint32_t clockSeed);
 
 void EndMatch(MatchState& match);
 

@@ -22,46 +22,34 @@ void MouseMove(ScreenLoopState& screen, float x, float y) {
     screen.MouseY = ToInt16(std::floor(static_cast<double>(y)));
 }
 
-namespace {
-
-void PressButton(MenuContext& ctx, int k) {
+MenuAction ButtonAction(int k) {
+    using Kind = MenuAction::Kind;
     switch (k) {
-        case 1:
-            ctx.match.GameState = StatePlaying;
-            ctx.timers.tmrMove.SetEnabled(true);
-            ctx.timers.tmrTimeLimit.SetEnabled(true);
-            break;
-        case 2: ctx.match.GameState = StateBlank; break;
-        case 3: ctx.match.GameState = StateNotYet; break;
-        case 4:
-            ctx.match.GameState = StateCredits;
-            ctx.screen.CreditsY = ctx.match.dispY;
-            break;
-        case 5:
-            if (ctx.unloadWindow) ctx.unloadWindow();
-            throw ProgramEnded{};
+        case 1: return {Kind::StartMatch, GameScreen::StatePlaying};
+        case 2: return {Kind::ShowScreen, GameScreen::StateBlank};
+        case 3: return {Kind::ShowScreen, GameScreen::StateNotYet};
+        case 4: return {Kind::ShowScreen, GameScreen::StateCredits};
+        case 5: return {Kind::EndProgram, GameScreen::StateMenu};
+        default: return {};
     }
 }
 
-}  // namespace
-
-void MouseDown(MenuContext& ctx) {
-    if (ctx.match.GameState != StateMenu) return;
-    // Every area is tested, with the same pointer; they do not overlap, so at most one acts.
-    for (int k = 1; k <= ButtonCount; ++k)
-        if (ButtonHit(ctx.screen, ctx.screen.MenuX, ButtonTop(ctx.match.dispY, k))) PressButton(ctx, k);
+MenuAction KeyDown(const MatchState& match, int16_t keyCode) {
+    using Kind = MenuAction::Kind;
+    if (keyCode != KeyEscape) return {};
+    switch (match.GameState) {
+        case GameScreen::StateMenu: return {Kind::LeaveLoop, GameScreen::StateMenu};
+        case GameScreen::StateUnused:
+        case GameScreen::StateNotYet:
+        case GameScreen::StateCredits:
+        case GameScreen::StateBlank: return {Kind::ShowScreen, GameScreen::StateMenu};
+        default: return {};  // a match sees Escape through the keyboard step
+    }
 }
 
-void KeyDown(MenuContext& ctx, int16_t keyCode) {
-    if (keyCode != KeyEscape) return;
-    switch (ctx.match.GameState) {
-        case StateMenu: ctx.screen.Running = false; break;
-        case 1:
-        case StateNotYet:
-        case StateCredits:
-        case StateBlank: ctx.match.GameState = StateMenu; break;
-        default: break;  // a match sees Escape through the keyboard step
-    }
+void ShowScreen(MatchState& match, ScreenLoopState& screen, GameScreen shown) {
+    match.GameState = shown;
+    if (shown == GameScreen::StateCredits) screen.CreditsY = match.dispY;
 }
 
 }  // namespace zarvo

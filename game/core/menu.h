@@ -1,7 +1,6 @@
 // The window's input: pointer position, the five menu buttons and Escape on the screens.
 #pragma once
 
-#include "keyboard.h"
 #include "match.h"
 
 #include <cstdint>
@@ -34,16 +33,36 @@ int16_t ButtonTop(int32_t dispY, int k);
 // The pointer lies on the button whose top-left corner is (x, y): a 141 x 33 area, edges included.
 bool ButtonHit(const ScreenLoopState& screen, int16_t x, int16_t y);
 
-struct MenuContext {
-    MatchState& match;
-    ScreenLoopState& screen;
-    MatchTimers& timers;
-    // Unloads the main window; the program then ends at once.
-    std::function<void()> unloadWindow;
+// What a menu event asks for; the program carries it out, as it alone runs the timers and ends the run.
+struct MenuAction {
+    enum class Kind : uint8_t {
+        None,
+        StartMatch,  // show `screen` (the match), then enable both match timers
+        ShowScreen,  // show `screen`
+        LeaveLoop,   // the screen loop finishes this frame and the program ends
+        EndProgram,  // the window unloads and the program ends at once
+    };
+    Kind kind = Kind::None;
+    GameScreen screen = GameScreen::StateMenu;
 };
 
 void MouseMove(ScreenLoopState& screen, float x, float y);
-void MouseDown(MenuContext& ctx);
-void KeyDown(MenuContext& ctx, int16_t keyCode);
+
+// The action of menu button k (1 to 5).
+MenuAction ButtonAction(int k);
+
+// Every button area is tested in turn with the same pointer, and a hit acts at once through `act`, which
+// returns false when the action ended the pass; the areas do not overlap, so at most one acts.
+template <typename Act>
+void MouseDown(const MatchState& match, const ScreenLoopState& screen, Act&& act) {
+    if (match.GameState != GameScreen::StateMenu) return;
+    for (int k = 1; k <= ButtonCount; ++k)
+        if (ButtonHit(screen, screen.MenuX, ButtonTop(match.dispY, k)) && !act(ButtonAction(k))) return;
+}
+
+MenuAction KeyDown(const MatchState& match, int16_t keyCode);
+
+// Shows a screen: the credits start from the bottom edge.
+void ShowScreen(MatchState& match, ScreenLoopState& screen, GameScreen shown);
 
 }  // namespace zarvo

@@ -7,6 +7,82 @@
 
 namespace zarvo {
 
+bool BallsTouch(const PlayerTable& players) {
+    const Player& p1 = players[1];
+    const Player& p2 = players[2];
+    const double dx = p1.X - p2.X;
+    const double dy = p1.Y - p2.Y;
+    const int32_t squares = AddInt32(ToInt32(dx * dx), ToInt32(dy * dy));
+    return std::sqrt(static_cast<double>(squares)) < ContactDistance;
+}
+
+namespace {
+
+void Accelerate(double& speed, double by) { speed = Finite(speed + by); }
+
+void Clamp(double& speed, int32_t limit) {
+    const double top = limit;
+    if (speed > top) speed = top;
+    if (speed < -top) speed = -top;
+}
+
+struct MovementKeys {
+    bool left, right, up, down, a, d, w, s;
+};
+
+void ApplyFree(MatchState& match, const MovementKeys& k) {
+    Player& p1 = match.Players[1];
+    Player& p2 = match.Players[2];
+    if (k.left) Accelerate(p1.MX, -1);
+    if (k.right) Accelerate(p1.MX, 1);
+    if (k.up) Accelerate(p1.MY, -1);
+    if (k.down) Accelerate(p1.MY, 1);
+    if (k.a) Accelerate(p2.MX, -1);
+    if (k.d) Accelerate(p2.MX, 1);
+    if (k.w) Accelerate(p2.MY, -1);
+    if (k.s) Accelerate(p2.MY, 1);
+}
+
+// In contact a key acts only when it moves its own ball away from the other along its axis.
+void ApplyInContact(MatchState& match, const MovementKeys& k) {
+    Player& p1 = match.Players[1];
+    Player& p2 = match.Players[2];
+    const double dx = RoundHalfEven(p2.X - p1.X);
+    const double dy = RoundHalfEven(p2.Y - p1.Y);
+    if (k.left && dx > 0) Accelerate(p1.MX, -1);
+    if (k.right && dx < 0) Accelerate(p1.MX, 1);
+    if (k.up && dy > 0) Accelerate(p1.MY, -1);
+    if (k.down && dy < 0) Accelerate(p1.MY, 1);
+    if (k.a && dx < 0) Accelerate(p2.MX, -1);
+    if (k.d && dx > 0) Accelerate(p2.MX, 1);
+    if (k.w && dy < 0) Accelerate(p2.MY, -1);
+    if (k.s && dy > 0) Accelerate(p2.MY, 1);
+}
+
+}  // namespace
+
+void ReadKeyboard(MatchState& match, const KeyState& keys, TickResult& result) {
+    const auto down = [&](Scan::Code scan) { return IsDown(keys, scan); };
+
+    if (down(Scan::Escape)) {
+        result.escapeSeen = true;
+        EndMatch(match);
+        result.matchClosed = true;
+    }
+    if (down(Scan::Tab)) match.ShowDebug = !match.ShowDebug;
+    if (match.DropPending) return;
+
+    const MovementKeys k{down(Scan::Left), down(Scan::Right), down(Scan::Up), down(Scan::Down),
+                         down(Scan::A),    down(Scan::D),     down(Scan::W),  down(Scan::S)};
+    if (BallsTouch(match.Players)) ApplyInContact(match, k);
+    else ApplyFree(match, k);
+
+    for (int i = 1; i <= 2; ++i) {
+        Clamp(match.Players[i].MX, match.SpeedLimit);
+        Clamp(match.Players[i].MY, match.SpeedLimit);
+    }
+}
+
 bool Bounce(PlayerTable& players, int32_t bouncing) {
     if (!BallsTouch(players)) return false;
     Player& p1 = players[1];
@@ -118,18 +194,27 @@ double PushToBorder(double pos, double offset, double border, int dir) {
     return pos;
 }
 
-void MoveTick(MatchState& match, TickContext& ctx) {
-    ReadKeyboard(match, ctx.keyboard, ctx.keys, ctx.timers);
-    if (match.DropPending && match.TimeToDrop < 0) {
-        match.DropPending = false;
-        PlacePlayers(match, 1, ctx.clock.Seed());
+TickResult MoveTick(MatchState& match, const KeyState& keys, uint32_t clockSeed) {
+    TickResult result;
+    try {
+        ReadKeyboard(match, keys, result);
+        if (match.DropPending && match.TimeToDrop < 0) {
+            match.DropPending = false;
+            PlacePlayers(match, PlaceMode::NearCentre, clockSeed);
+        }
+        if (match.DropPending) {
+            match.TimeToDrop = AddInt32(match.TimeToDrop, -1);
+            return result;
+        }
+        for (int i = 1; i < PlayerTable::Count; ++i) MoveBall(match, i);
+        if (match.Players[1].Score == match.FragLimit || match.Players[2].Score == match.FragLimit) {
+            EndMatch(match);
+            result.matchClosed = true;
+        }
+    } catch (const GameError& e) {
+        result.error = e;
     }
-    if (match.DropPending) {
-        match.TimeToDrop = AddInt32(match.TimeToDrop, -1);
-        return;
-    }
-    for (int i = 1; i < PlayerTable::Count; ++i) MoveBall(match, i);
-    if (match.Players[1].Score == match.FragLimit || match.Players[2].Score == match.FragLimit) EndMatch(match);
+    return result;
 }
 
 }  // namespace zarvo

@@ -1,25 +1,35 @@
 // The movement tick: keyboard, the pause after a wall hit, pixel steps with contact tests, friction, walls.
 #pragma once
 
-#include "clock.h"
-#include "keyboard.h"
+#include "errors.h"
+#include "key_codes.h"
 #include "match.h"
+
+#include <optional>
 
 namespace zarvo {
 
-// What a tick reads and writes besides the match: the keyboard, the timers Escape stops, the clock.
-struct TickContext {
-    KeyboardDevice& keyboard;
-    KeyState& keys;
-    MatchTimers& timers;
-    const Clock& clock;
+// What a tick did that its caller acts on. A tick that raises ends where it stands: what it had changed
+// stays, `error` holds what it raised, and the flags say what it saw up to there.
+struct TickResult {
+    bool escapeSeen = false;   // the caller stops both match timers
+    bool matchClosed = false;  // EndMatch ran, by Escape or by the point limit
+    std::optional<GameError> error;
 };
 
 inline constexpr double Friction = 1.03;
 inline constexpr double StopThreshold = 0.1;
 inline constexpr int32_t PauseTicks = 30;
 
-void MoveTick(MatchState& match, TickContext& ctx);
+// One movement tick on the keys as read for it; `clockSeed` reseeds the placement after a pause.
+TickResult MoveTick(MatchState& match, const KeyState& keys, uint32_t clockSeed);
+
+// The keyboard step, the tick's first: Escape closes the match, Tab flips the overlay, the movement keys
+// accelerate (only away from the other ball while the two touch), then the speed clamp.
+void ReadKeyboard(MatchState& match, const KeyState& keys, TickResult& result);
+
+// The rounded distance of the two centres is below the contact distance (Overflow when it does not fit).
+bool BallsTouch(const PlayerTable& players);
 
 // Contact test and collision response between players 1 and 2; true when they touched.
 bool Bounce(PlayerTable& players, int32_t bouncing);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "display.h"
-#include "keyboard.h"
+#include "key_codes.h"
 
 #include <array>
 #include <cstdint>

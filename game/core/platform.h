@@ -5,8 +5,8 @@
 #include "display.h"
 #include "events.h"
 #include "common/install_paths.h"
-#include "keyboard.h"
-#include "window.h"
+#include "keyboard_device.h"
+#include "startup_form.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,7 +16,7 @@ namespace zarvo {
 struct Platform {
     const Clock& clock;
     EventSource& events;
-    Window& window;
+    StartupForm& form;
     Display& display;
     KeyboardDevice& keyboard;
     // The folder of the running program, where kestrum/ and Debug.txt are.

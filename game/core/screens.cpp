@@ -9,16 +9,18 @@ namespace zarvo {
 namespace {
 
 Display& D(DrawContext& ctx) { return ctx.display; }
+GuardedDisplay G(DrawContext& ctx) { return GuardedDisplay(ctx.display); }
 
 void DrawResultLine(DrawContext& ctx) {
-    const int32_t result = ctx.match.MatchResult;
-    if (result < 1 || result > 3) return;
+    const auto result = static_cast<int32_t>(ctx.match.MatchResult);
+    if (result < static_cast<int32_t>(MatchOutcome::Player1Won) || result > static_cast<int32_t>(MatchOutcome::Draw))
+        return;
     const Colour colours[] = {Player1Colour, Player2Colour, EqualColour};
     const char* texts[] = {"Player 1 Won!", "Player 2 Won!", "Player 3 Won! :)"};
-    GuardedStep([&] { D(ctx).SetForeColor(colours[result - 1]); });
-    GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
+    G(ctx).SetForeColor(colours[result - 1]);
+    G(ctx).SetFont(FontSource::Label);
     GuardedStep([&] {
-        const int32_t x = AddInt16(ctx.screen.MenuX, result == 3 ? -100 : -90);
+        const int32_t x = AddInt16(ctx.screen.MenuX, ctx.match.MatchResult == MatchOutcome::Draw ? -100 : -90);
         D(ctx).DrawText(x, ToInt32(ctx.match.dispY / 2.0 - 80 + 240), texts[result - 1]);
     });
 }
@@ -68,22 +70,21 @@ void DrawOverlay(DrawContext& ctx) {
         {180, "Player 2 MX: " + FixedOneDecimal(p2.MX, sep)},
         {200, "Player 2 MY: " + FixedOneDecimal(p2.MY, sep)},
     };
-    Colour saved = 0;
-    GuardedStep([&] { saved = D(ctx).GetForeColor(); });
-    GuardedStep([&] { D(ctx).SetForeColor(OverlayColour); });
-    GuardedStep([&] { D(ctx).SetFont(FontSource::Debug); });
-    for (const auto& line : lines) GuardedStep([&] { D(ctx).DrawText(10, line.y, line.text); });
-    GuardedStep([&] { D(ctx).SetForeColor(saved); });
+    const Colour saved = G(ctx).GetForeColor(0);
+    G(ctx).SetForeColor(OverlayColour);
+    G(ctx).SetFont(FontSource::Debug);
+    for (const auto& line : lines) G(ctx).DrawText(10, line.y, line.text);
+    G(ctx).SetForeColor(saved);
 }
 
 }  // namespace
 
 void DrawScreen(DrawContext& ctx) {
     switch (ctx.match.GameState) {
-        case StateMenu: DrawMenu(ctx); break;
-        case StateNotYet: DrawNotYet(ctx); break;
-        case StateCredits: DrawCredits(ctx); break;
-        case StatePlaying: DrawMatch(ctx); break;
+        case GameScreen::StateMenu: DrawMenu(ctx); break;
+        case GameScreen::StateNotYet: DrawNotYet(ctx); break;
+        case GameScreen::StateCredits: DrawCredits(ctx); break;
+        case GameScreen::StatePlaying: DrawMatch(ctx); break;
         default: break;
     }
 }
@@ -95,8 +96,8 @@ void DrawMenu(DrawContext& ctx) {
 }
 
 void DrawNotYet(DrawContext& ctx) {
-    GuardedStep([&] { D(ctx).SetForeColor(NotYetColour); });
-    GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
+    G(ctx).SetForeColor(NotYetColour);
+    G(ctx).SetFont(FontSource::Label);
     GuardedStep([&] { D(ctx).DrawText(AddInt16(ctx.screen.MenuX, -100), 250, "Not Yet :("); });
 }
 
@@ -108,9 +109,9 @@ void DrawCredits(DrawContext& ctx) {
     });
     for (size_t i = 0; i < std::size(Credits); ++i) {
         const CreditsLine& line = Credits[i];
-        if (i == 0) GuardedStep([&] { D(ctx).SetFont(FontSource::Window); });
-        if (i == 1) GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
-        if (line.setsColour) GuardedStep([&] { D(ctx).SetForeColor(line.colour); });
+        if (i == 0) G(ctx).SetFont(FontSource::Window);
+        if (i == 1) G(ctx).SetFont(FontSource::Label);
+        if (line.setsColour) G(ctx).SetForeColor(line.colour);
         GuardedStep([&] {
             D(ctx).DrawText(ToInt32(ctx.match.dispX / 2.0 - line.a), AddInt32(s.CreditsY, line.dy), line.text);
         });
@@ -129,10 +130,10 @@ void DrawMatch(DrawContext& ctx) {
         }
     }
     if (m.ShowDebug) DrawOverlay(ctx);
-    GuardedStep([&] { D(ctx).SetForeColor(Player1Colour); });
-    GuardedStep([&] { D(ctx).SetFont(FontSource::Label); });
-    GuardedStep([&] { D(ctx).DrawText(30, 30, IntegerText(m.Players[1].Score)); });
-    GuardedStep([&] { D(ctx).SetForeColor(Player2Colour); });
+    G(ctx).SetForeColor(Player1Colour);
+    G(ctx).SetFont(FontSource::Label);
+    G(ctx).DrawText(30, 30, IntegerText(m.Players[1].Score));
+    G(ctx).SetForeColor(Player2Colour);
     GuardedStep([&] { D(ctx).DrawText(AddInt32(m.dispX, -60), 30, IntegerText(m.Players[2].Score)); });
 }
 
@@ -153,7 +154,7 @@ void DrawFrameRate(DrawContext& ctx, int32_t x, int32_t y) {
     if (s.FrameCount == 30) {
         if (s.LastFrameTime != 0) {
             const float elapsed = ctx.clock.SecondsSinceMidnight() - s.LastFrameTime;
-            if (elapsed == 0) throw GameError(11, "Division by zero");
+            if (elapsed == 0) throw GameError(Err::DivisionByZero, "Division by zero");
             s.FrameRate = static_cast<float>(30.0 / static_cast<double>(elapsed));
         }
         s.LastFrameTime = ctx.clock.SecondsSinceMidnight();

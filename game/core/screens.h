@@ -27,6 +27,27 @@ void GuardedStep(F&& step) {
     }
 }
 
+// The display as the screen loop draws on it: each call is a step of its own, skipped when it fails. A step
+// whose arguments are computed with arithmetic that may raise stays a GuardedStep, so that the arithmetic
+// is skipped with the call.
+class GuardedDisplay {
+public:
+    explicit GuardedDisplay(Display& display) : m_display(display) {}
+    void ClearBackBuffer() { GuardedStep([&] { m_display.ClearBackBuffer(); }); }
+    void SetFont(FontSource font) { GuardedStep([&] { m_display.SetFont(font); }); }
+    void SetForeColor(Colour colour) { GuardedStep([&] { m_display.SetForeColor(colour); }); }
+    // The colour in use, or `otherwise` when it cannot be had.
+    Colour GetForeColor(Colour otherwise) {
+        GuardedStep([&] { otherwise = m_display.GetForeColor(); });
+        return otherwise;
+    }
+    void DrawText(int32_t x, int32_t y, std::string_view text) { GuardedStep([&] { m_display.DrawText(x, y, text); }); }
+    void Flip() { GuardedStep([&] { m_display.Flip(); }); }
+
+private:
+    Display& m_display;
+};
+
 inline constexpr Colour Player1Colour = Rgb(0, 220, 0);
 inline constexpr Colour Player2Colour = Rgb(0, 0, 220);
 inline constexpr Colour EqualColour = Rgb(220, 0, 0);

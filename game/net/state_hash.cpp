@@ -51,12 +51,12 @@ uint64_t SharedStateHash(const MatchState& match, TimerSwitches timers) {
     h.I32(match.TimeToDrop);
     h.I32(match.LastHitter);
     h.I32(match.ElapsedSeconds);
-    h.I32(match.MatchResult);
+    h.I32(static_cast<int32_t>(match.MatchResult));
     h.Flag(timers.tmrMove);
     h.Flag(timers.tmrTimeLimit);
     const SessionSettings s = SettingsOf(match);
     for (const int32_t v : {s.dispX, s.dispY, s.Bouncing, s.TimeLimit, s.FragLimit, s.SpeedLimit}) h.I32(v);
-    h.Flag(match.GameState == StatePlaying);
+    h.Flag(match.GameState == GameScreen::StatePlaying);
     return h.Value();
 }
 

@@ -1,7 +1,8 @@
-// zarvo: the game. Shows its start-up form and runs the game inside the form's activation.
+// zarvo: the game. Shows its start-up form, then steps the program until it ends.
 #define SDL_MAIN_HANDLED
 #include "core/game_program.h"
 #include "common/install_paths.h"
+#include "paced_step.h"
 #include "program_folder.h"
 #include "sdl_platform.h"
 
@@ -19,11 +20,8 @@ int main() {
             sdl.platform.installed = std::move(paths);
         zarvo::GameProgram program(sdl.platform);
         sdl.form.Show();
-        try {
-            program.Activate();
-        } catch (const zarvo::ProgramEnded&) {
-        }
-        return 0;
+        while (!program.Ended()) zarvo::sdl::StepPaced(program, sdl);
+        return program.ExitStatus();
     } catch (const zarvo::sdl::PlatformStartError& e) {
         std::cerr << "zarvo: " << e.what() << "\n";
         return 1;

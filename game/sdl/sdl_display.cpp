@@ -56,10 +56,10 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     if (auto refused = RefuseMode(width, height, depth)) throw *refused;
     SDL_Renderer* renderer = m_window.Renderer();
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0) RaiseSdl(DisplayErr::TooLargeForRenderer);
+    if (SDL_GetRendererInfo(renderer, &info) != 0) RaiseSdl(Err::TooLargeForRenderer);
     if ((info.max_texture_width > 0 && width > info.max_texture_width) ||
         (info.max_texture_height > 0 && height > info.max_texture_height))
-        throw GameError(DisplayErr::TooLargeForRenderer,
+        throw GameError(Err::TooLargeForRenderer,
                         "Display size " + std::to_string(width) + "x" + std::to_string(height) +
                             " is larger than the renderer's largest texture");
 
@@ -68,7 +68,7 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     // Asking an absent window manager for full-screen mode only waits for an answer that never comes.
     if (!NoWindowManager(m_window.Sdl()) &&
         SDL_SetWindowFullscreen(m_window.Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        RaiseSdl(DisplayErr::FullScreen);
+        RaiseSdl(Err::FullScreen);
     SDL_ShowWindow(m_window.Sdl());
     SDL_RaiseWindow(m_window.Sdl());
     // Vsync is what the renderer can give; the flip keeps to the refresh rate by itself where it cannot.
@@ -76,7 +76,7 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
 
     const uint32_t format = PixelFormatForDepth(depth);
     m_backBuffer = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!m_backBuffer) RaiseSdl(DisplayErr::BackBuffer);
+    if (!m_backBuffer) RaiseSdl(Err::BackBuffer);
     m_format = format;
     SDL_SetTextureBlendMode(m_backBuffer, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(m_backBuffer, SDL_ScaleModeLinear);
@@ -115,20 +115,20 @@ void SdlDisplay::CloseDisplay() {
 }
 
 void SdlDisplay::RequireOpen() const {
-    if (!m_backBuffer) throw GameError(DisplayErr::NotOpen, "Display not open");
+    if (!m_backBuffer) throw GameError(Err::DisplayNotOpen, "Display not open");
 }
 
 void SdlDisplay::TargetBackBuffer() {
     if (SDL_GetRenderTarget(m_window.Renderer()) != m_backBuffer &&
         SDL_SetRenderTarget(m_window.Renderer(), m_backBuffer) != 0)
-        RaiseSdl(DisplayErr::Draw);
+        RaiseSdl(Err::Draw);
 }
 
 void SdlDisplay::ClearBackBuffer() {
     RequireOpen();
     TargetBackBuffer();
     SDL_Renderer* r = m_window.Renderer();
-    if (SDL_SetRenderDrawColor(r, 0, 0, 0, 255) != 0 || SDL_RenderClear(r) != 0) RaiseSdl(DisplayErr::Draw);
+    if (SDL_SetRenderDrawColor(r, 0, 0, 0, 255) != 0 || SDL_RenderClear(r) != 0) RaiseSdl(Err::Draw);
 }
 
 void SdlDisplay::LoadSurface(Sheet sheet, const std::filesystem::path& file, Colour colourKey) {
@@ -154,20 +154,20 @@ int32_t SdlDisplay::BiggestTextureSide() const {
 
 void SdlDisplay::DecodeSheet(Sheet sheet, const std::filesystem::path& file, Colour colourKey) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw GameError(DisplayErr::LoadPicture, "cannot open the file");
+    if (!in) throw GameError(Err::LoadPicture, "cannot open the file");
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw GameError(DisplayErr::LoadPicture, "cannot read the file");
+    if (in.bad()) throw GameError(Err::LoadPicture, "cannot read the file");
     const SpriteCheck checked = CheckSpriteFile(bytes, BiggestTextureSide());
-    if (!checked.ok) throw GameError(DisplayErr::LoadPicture, checked.reason);
+    if (!checked.ok) throw GameError(Err::LoadPicture, checked.reason);
     // The bytes just checked are the ones decoded.
     SurfacePtr picture(SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
-    if (!picture) RaiseSdl(DisplayErr::LoadPicture);
+    if (!picture) RaiseSdl(Err::LoadPicture);
     // Converted once into the back buffer's format, so the key is that format's pixel value, as on the screen.
     SurfacePtr converted(SDL_ConvertSurfaceFormat(picture.get(), m_format, 0));
-    if (!converted) RaiseSdl(DisplayErr::ConvertPicture);
-    if (SDL_SetColorKey(converted.get(), SDL_TRUE, colourKey) != 0) RaiseSdl(DisplayErr::SpriteSurface);
+    if (!converted) RaiseSdl(Err::ConvertPicture);
+    if (SDL_SetColorKey(converted.get(), SDL_TRUE, colourKey) != 0) RaiseSdl(Err::SpriteSurface);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(m_window.Renderer(), converted.get());
-    if (!texture) RaiseSdl(DisplayErr::SpriteSurface);
+    if (!texture) RaiseSdl(Err::SpriteSurface);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     Sprite& slot = m_sprites[sheet];
     if (slot.texture) SDL_DestroyTexture(slot.texture);
@@ -177,17 +177,17 @@ void SdlDisplay::DecodeSheet(Sheet sheet, const std::filesystem::path& file, Col
 void SdlDisplay::BltFast(int32_t x, int32_t y, Sheet sheet, const Rect& src) {
     RequireOpen();
     const auto found = m_sprites.find(sheet);
-    if (found == m_sprites.end()) throw GameError(DisplayErr::Blit, "Sprite surface not loaded");
+    if (found == m_sprites.end()) throw GameError(Err::Blit, "Sprite surface not loaded");
     const Sprite& sprite = found->second;
     if (src.Left < 0 || src.Top < 0 || src.Right > sprite.width || src.Bottom > sprite.height)
-        throw GameError(DisplayErr::Blit, "Source rectangle outside the sprite surface");
+        throw GameError(Err::Blit, "Source rectangle outside the sprite surface");
     int w = 0, h = 0;
     SDL_QueryTexture(m_backBuffer, nullptr, nullptr, &w, &h);
-    if (!BlitFits(x, y, src, w, h)) throw GameError(DisplayErr::Blit, "Blit outside the back buffer");
+    if (!BlitFits(x, y, src, w, h)) throw GameError(Err::Blit, "Blit outside the back buffer");
     TargetBackBuffer();
     const SDL_Rect from = ToSdl(src);
     const SDL_Rect to{x, y, src.Width(), src.Height()};
-    if (SDL_RenderCopy(m_window.Renderer(), sprite.texture, &from, &to) != 0) RaiseSdl(DisplayErr::Blit);
+    if (SDL_RenderCopy(m_window.Renderer(), sprite.texture, &from, &to) != 0) RaiseSdl(Err::Blit);
 }
 
 void SdlDisplay::SetFont(FontSource font) {
@@ -208,14 +208,14 @@ Colour SdlDisplay::GetForeColor() {
 const TextImage& SdlDisplay::TextImageFor(std::string_view text) {
     if (const TextImage* cached = m_textCache.Find(m_font, m_colour, text)) return *cached;
     TTF_Font* font = m_fonts.Get(m_font);
-    if (!font) throw GameError(DisplayErr::NoFont, "Font not available");
+    if (!font) throw GameError(Err::NoFont, "Font not available");
     const SDL_Color c{static_cast<Uint8>(Red(m_colour)), static_cast<Uint8>(Green(m_colour)),
                       static_cast<Uint8>(Blue(m_colour)), 255};
     const std::string owned(text);
     SurfacePtr surface(TTF_RenderUTF8_Blended(font, owned.c_str(), c));
-    if (!surface) throw GameError(DisplayErr::RenderText, TTF_GetError());
+    if (!surface) throw GameError(Err::RenderText, TTF_GetError());
     SDL_Texture* texture = SDL_CreateTextureFromSurface(m_window.Renderer(), surface.get());
-    if (!texture) RaiseSdl(DisplayErr::RenderText);
+    if (!texture) RaiseSdl(Err::RenderText);
     ++m_textsRasterised;
     return m_textCache.Add(m_font, m_colour, text, TextImage{texture, surface->w, surface->h});
 }
@@ -226,7 +226,7 @@ void SdlDisplay::DrawText(int32_t x, int32_t y, std::string_view text) {
     const TextImage& image = TextImageFor(text);
     TargetBackBuffer();
     const SDL_Rect to{x, y, image.width, image.height};
-    if (SDL_RenderCopy(m_window.Renderer(), image.texture, nullptr, &to) != 0) RaiseSdl(DisplayErr::Draw);
+    if (SDL_RenderCopy(m_window.Renderer(), image.texture, nullptr, &to) != 0) RaiseSdl(Err::Draw);
 }
 
 void SdlDisplay::Flip() {
@@ -236,9 +236,9 @@ void SdlDisplay::Flip() {
     if (m_scaleBuffer && SDL_SetRenderTarget(r, m_scaleBuffer) == 0 &&
         SDL_RenderCopy(r, m_backBuffer, nullptr, nullptr) == 0)
         shown = m_scaleBuffer;
-    if (SDL_SetRenderTarget(r, nullptr) != 0) RaiseSdl(DisplayErr::Present);
+    if (SDL_SetRenderTarget(r, nullptr) != 0) RaiseSdl(Err::Present);
     int w = 0, h = 0, fieldW = 0, fieldH = 0;
-    if (SDL_GetRendererOutputSize(r, &w, &h) != 0) RaiseSdl(DisplayErr::Present);
+    if (SDL_GetRendererOutputSize(r, &w, &h) != 0) RaiseSdl(Err::Present);
     SDL_QueryTexture(m_backBuffer, nullptr, nullptr, &fieldW, &fieldH);
     const Letterbox box = FitField(w, h, fieldW, fieldH);
     const SDL_Rect to{box.x, box.y, box.w, box.h};
@@ -249,7 +249,7 @@ void SdlDisplay::Flip() {
     m_textCache.EndFrame();
     if (m_pacing == FlipPacing::Refresh) PaceToRefresh();
     TargetBackBuffer();
-    if (copied != 0) RaiseSdl(DisplayErr::Present);
+    if (copied != 0) RaiseSdl(Err::Present);
 }
 
 // Where vsync is missing (a virtual X server, a driver that ignores it) the loop would otherwise spin,

@@ -19,22 +19,6 @@ namespace zarvo::sdl {
 // None: flips go out as fast as they are made, for measuring what a frame costs.
 enum class FlipPacing { Refresh, None };
 
-// Numbers of the errors this display raises; the description is SDL's own text.
-namespace DisplayErr {
-inline constexpr int32_t NotOpen = 91;
-inline constexpr int32_t TooLargeForRenderer = 103;
-inline constexpr int32_t FullScreen = 104;
-inline constexpr int32_t BackBuffer = 105;
-inline constexpr int32_t Blit = 110;
-inline constexpr int32_t Draw = 111;
-inline constexpr int32_t Present = 112;
-inline constexpr int32_t LoadPicture = 120;
-inline constexpr int32_t ConvertPicture = 121;
-inline constexpr int32_t SpriteSurface = 122;
-inline constexpr int32_t NoFont = 130;
-inline constexpr int32_t RenderText = 131;
-}  // namespace DisplayErr
-
 // The SDL pixel format a colour depth is held in, or SDL_PIXELFORMAT_UNKNOWN.
 uint32_t PixelFormatForDepth(int32_t depth);
 

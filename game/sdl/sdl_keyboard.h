@@ -1,7 +1,7 @@
 // The keyboard device of the game on SDL: the polled key state, laid out by the DirectInput scan codes.
 #pragma once
 
-#include "core/keyboard.h"
+#include "core/keyboard_device.h"
 
 #include <SDL_scancode.h>
 

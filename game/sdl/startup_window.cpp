@@ -113,13 +113,6 @@ void StartupWindow::Unload() {
     SDL_HideWindow(m_window.Sdl());
 }
 
-// Without an open display nothing paces the screen loop; it waits for events as the idle loop does.
-void StartupWindow::BeginFrame() {
-    if (!m_window.FieldShown()) WaitForEvent();
-}
-
-void StartupWindow::Idle() { WaitForEvent(); }
-
 void StartupWindow::WaitForEvent() {
     SDL_WaitEventTimeout(nullptr, static_cast<int>(IdleWaitMs));
     RedrawIfNeeded();

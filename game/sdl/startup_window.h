@@ -1,7 +1,7 @@
 // The start-up form of the game window: the log box, the Exit button and the frame, drawn with SDL.
 #pragma once
 
-#include "core/window.h"
+#include "core/startup_form.h"
 #include "fonts.h"
 #include "game_window.h"
 
@@ -17,7 +17,7 @@ enum class Control { None, LogBox, ExitButton };
 inline constexpr SDL_Rect LogBoxRect{8, 8, 400, 289};
 inline constexpr SDL_Rect ExitButtonRect{314, 305, 95, 22};
 
-class StartupWindow final : public Window {
+class StartupWindow final : public StartupForm {
 public:
     StartupWindow(GameWindow& window, const FontSet& fonts);
 
@@ -29,8 +29,10 @@ public:
     void HideSystemPointer() override;
     void ShowSystemPointer() override;
     void Unload() override;
-    void BeginFrame() override;
-    void Idle() override;
+
+    // Waits a little for an event and redraws the form if it needs it: what a driver does between passes
+    // that nothing else paces (the wait for Exit, frames while no display is open).
+    void WaitForEvent();
 
     // The visible control under a window position; the display covers the form while it is open.
     Control ControlAt(int x, int y) const;
@@ -47,7 +49,6 @@ private:
     void PresentBlack();
     void DrawLogBox(SDL_Renderer* r);
     void DrawExitButton(SDL_Renderer* r);
-    void WaitForEvent();
 
     GameWindow& m_window;
     const FontSet& m_fonts;

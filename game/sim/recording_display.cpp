@@ -32,7 +32,7 @@ const char* FontName(FontSource f) {
     return "?";
 }
 
-GameError NoDisplay() { return GameError(91, "Display not open"); }
+GameError NoDisplay() { return GameError(Err::DisplayNotOpen, "Display not open"); }
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file) {
@@ -72,7 +72,7 @@ void RecordingDisplay::LoadSurface(Sheet sheet, const std::filesystem::path& fil
     RequireOpen();
     const auto bytes = ReadFile(file);
     const SpriteCheck checked = bytes ? CheckSpriteFile(*bytes, SpriteSideLimit) : SpriteCheck{};
-    if (!checked.ok) throw GameError(481, "Invalid picture");
+    if (!checked.ok) throw GameError(Err::InvalidPicture, "Invalid picture");
     m_sheets[sheet] = {checked.width, checked.height};
 }
 
@@ -86,7 +86,7 @@ void RecordingDisplay::BltFast(int32_t x, int32_t y, Sheet sheet, const Rect& sr
     else op.Field("op", "blit").Field("sheet", SheetName(sheet));
     op.Array("src", {src.Left, src.Top, src.Right, src.Bottom}).Field("x", x).Field("y", y).Field("drawn", drawn);
     m_frame.push_back(op.Text());
-    if (!drawn) throw GameError(Err::DisplayFailure + 10, "Blit failed");
+    if (!drawn) throw GameError(Err::Blit, "Blit failed");
 }
 
 void RecordingDisplay::SetFont(FontSource font) {

@@ -14,8 +14,8 @@ namespace zarvo::sim {
 
 namespace {
 
-const std::map<std::string, int, std::less<>>& KeyNames() {
-    static const std::map<std::string, int, std::less<>> names = {
+const std::map<std::string, Scan::Code, std::less<>>& KeyNames() {
+    static const std::map<std::string, Scan::Code, std::less<>> names = {
         {"Escape", Scan::Escape}, {"Tab", Scan::Tab}, {"Left", Scan::Left}, {"Right", Scan::Right},
         {"Up", Scan::Up},         {"Down", Scan::Down}, {"A", Scan::A},     {"D", Scan::D},
         {"W", Scan::W},           {"S", Scan::S},
@@ -86,9 +86,6 @@ std::vector<Command> ParseScript(std::istream& in) {
     return script;
 }
 
-void SimWindow::BeginFrame() { m_runner.NextFrame(); }
-void SimWindow::Idle() { m_runner.NextFrame(); }
-
 ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_script(std::move(script)), m_out(out) {
     for (const Command& c : m_script) {
         if (c.name == "frames") break;
@@ -97,16 +94,17 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
 }
 
 int ScriptRunner::Run(const std::filesystem::path& programFolder) {
-    Platform platform{m_clock, m_events, m_window, m_display, m_keyboard, programFolder, '.'};
+    Platform platform{m_clock, m_events, m_form, m_display, m_keyboard, programFolder, '.'};
     GameProgram program(platform);
     m_program = &program;
-    try {
-        program.Activate();
-        m_programEnded = true;
-    } catch (const ProgramEnded&) {
-        m_programEnded = true;
-    } catch (const ScriptFinished&) {
+    while (!program.Ended()) {
+        // Only frames and the passes of the wait for Exit take script lines and time; the start-up pause
+        // runs its passes on a clock that stands still.
+        const ProgramPhase phase = program.Phase();
+        if ((phase == ProgramPhase::ScreenLoop || phase == ProgramPhase::WaitingForExit) && !NextFrame()) break;
+        program.Step();
     }
+    m_programEnded = program.Ended();
     if (m_programEnded) std::cerr << "zarvo-sim: the program ended\n";
     if (program.StartupError()) std::cerr << "\n" << ErrorText(*program.StartupError()) << "\n";
     RunRest();
@@ -114,13 +112,14 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
     return 0;
 }
 
-void ScriptRunner::NextFrame() {
+bool ScriptRunner::NextFrame() {
     while (m_framesLeft == 0) {
-        if (m_next == m_script.size()) throw ScriptFinished{};
+        if (m_next == m_script.size()) return false;
         Execute(m_script[m_next++]);
     }
     --m_framesLeft;
     m_clock.Advance(m_periodMs);
+    return true;
 }
 
 // After the program has ended the queries still answer; frames and input have nothing left to reach.
@@ -137,7 +136,7 @@ void ScriptRunner::Execute(const Command& c) {
         if (!m_programEnded) m_framesLeft = std::stoll(a[0]);
     } else if (c.name == "keys") {
         m_keyboard.held.fill(0);
-        for (const auto& k : a) m_keyboard.held[static_cast<size_t>(KeyNames().find(k)->second)] = 0x80;
+        for (const auto& k : a) m_keyboard.held[KeyNames().find(k)->second] = 0x80;
     } else if (c.name == "move") {
         InputEvent e;
         e.kind = InputEvent::Kind::MouseMove;
@@ -158,14 +157,14 @@ void ScriptRunner::Execute(const Command& c) {
     } else if (c.name == "state") {
         m_out << StateJson(*m_program) << "\n";
     } else if (c.name == "log") {
-        const std::string& text = m_program->log.Text();
+        const std::string& text = m_program->Log().Text();
         for (size_t from = 0; from < text.size();) {
             const size_t end = std::min(text.find("\r\n", from), text.size());
             m_out << JsonString(text.substr(from, end - from)) << "\n";
             from = end + 2;
         }
     } else if (c.name == "pointer") {
-        m_out << (m_window.systemPointerHidden ? "{\"pointer\":false}" : "{\"pointer\":true}") << "\n";
+        m_out << (m_form.systemPointerHidden ? "{\"pointer\":false}" : "{\"pointer\":true}") << "\n";
     } else if (c.name == "draws") {
         for (const auto& op : m_display.LastFrame()) m_out << op << "\n";
     }

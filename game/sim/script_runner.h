@@ -4,8 +4,8 @@
 #include "core/clock.h"
 #include "core/events.h"
 #include "core/game_program.h"
-#include "core/keyboard.h"
-#include "core/window.h"
+#include "core/keyboard_device.h"
+#include "core/startup_form.h"
 #include "recording_display.h"
 
 #include <filesystem>
@@ -31,29 +31,18 @@ public:
 // Parses and checks every line before anything runs.
 std::vector<Command> ParseScript(std::istream& in);
 
-// Thrown from a frame boundary when the script has nothing more to run.
-struct ScriptFinished {};
-
-class ScriptRunner;
-
-// The window of the driver: it shows nothing, and each frame or idle pass hands control to the script.
-class SimWindow final : public Window {
+// The start-up form of the driver: it shows nothing and keeps what a query may ask about.
+class SimForm final : public StartupForm {
 public:
-    explicit SimWindow(ScriptRunner& runner) : m_runner(runner) {}
     void ShowLog(const std::string&) override {}
     void SetStartupControlsVisible(bool visible) override { startupControlsVisible = visible; }
     void HideSystemPointer() override { systemPointerHidden = true; }
     void ShowSystemPointer() override { systemPointerHidden = false; }
     void Unload() override { unloaded = true; }
-    void BeginFrame() override;
-    void Idle() override;
 
     bool startupControlsVisible = true;
     bool systemPointerHidden = false;
     bool unloaded = false;
-
-private:
-    ScriptRunner& m_runner;
 };
 
 class ScriptRunner {
@@ -63,10 +52,11 @@ public:
     // Runs the program from its activation until it ends or the script runs out. Returns the exit status.
     int Run(const std::filesystem::path& programFolder);
 
-    // A frame is about to run: runs script lines until one asks for a frame, then moves the clock on.
-    void NextFrame();
 
 private:
+    // A frame (or a pass of the wait for Exit) is about to run: runs script lines until one asks for a
+    // frame, then moves the clock on. False when the script has run out first.
+    bool NextFrame();
     void Execute(const Command& c);
     void RunRest();
 
@@ -81,7 +71,7 @@ private:
     QueuedEvents m_events;
     HeldKeys m_keyboard;
     RecordingDisplay m_display;
-    SimWindow m_window{*this};
+    SimForm m_form;
     GameProgram* m_program = nullptr;
 };
 

@@ -8,6 +8,21 @@ namespace {
 
 const std::string OneTickPerFrame = "period 30\nset GameState 4\nset tmrMove true\n";
 
+// `set` takes the names of the screens and results as well as their numbers; `state` prints numbers.
+TEST(Driver, SetTakesTheNamesOfScreensAndResults) {
+    ProgramFolder folder;
+    const auto s = RunSim(folder, "set GameState StateCredits\nset MatchResult Draw\nframes 1\nstate\n"
+                                  "set GameState 1\nset MatchResult -7\nframes 1\nstate\n")
+                       .States();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].Num("GameState"), 3);
+    EXPECT_EQ(s[0].Num("MatchResult"), 3);
+    EXPECT_EQ(s[1].Num("GameState"), 1) << "a value without a screen stays as set";
+    EXPECT_EQ(s[1].Num("MatchResult"), -7);
+    const SimRun wrong = RunSim(folder, "set GameState Draw\nframes 1\n");
+    EXPECT_EQ(wrong.status, 2) << "a result's name is no screen";
+}
+
 TEST(Keyboard, TabFlipsTheOverlayInEveryTickItIsHeld) {
     ProgramFolder folder;
     const auto s = RunSim(folder, OneTickPerFrame + "keys Tab\nframes 3\nstate\nframes 2\nstate\n").States();

@@ -1,7 +1,8 @@
 // The remap of the movement keys: the identity with default bindings, and rebound keys taking their slot.
 #include "common/key_names.h"
 #include "core/key_bindings.h"
-#include "core/keyboard.h"
+#include "core/key_codes.h"
+#include "core/movement.h"
 
 #include <gtest/gtest.h>
 
@@ -76,17 +77,13 @@ TEST(RemapKeys, TheKeyboardStepMovesTheBallOfTheBoundKey) {
     match.SpeedLimit = 100;
     match.Players[1].X = 100;
     match.Players[2].X = 600;
-    VirtualClock clock;
-    MatchTimers timers(clock);
     KeyBindings b;
     b.Scan[BindingIndex(1, Direction::Down)] = ScanOf("Keypad 2");
-    HeldKeys device;
     KeyState pressed{};
     pressed[static_cast<size_t>(ScanOf("Keypad 2"))] = 0x80;
     pressed[Scan::Down] = 0x80;
-    device.held = RemapKeys(pressed, b);
-    KeyState keys{};
-    ReadKeyboard(match, device, keys, timers);
+    TickResult result;
+    ReadKeyboard(match, RemapKeys(pressed, b), result);
     EXPECT_EQ(match.Players[1].MY, 1) << "the old Down key held beside it adds nothing";
 }
 

@@ -1,6 +1,6 @@
 // The shared key table: unique entries, lookups both ways, and its numbers checked against the kernel's own.
 #include "common/key_names.h"
-#include "core/keyboard.h"
+#include "core/key_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@ MatchState Field(int32_t bouncing = 1) {
     m.Bouncing = bouncing;
     m.FragLimit = -1;
     m.SpeedLimit = 100;
-    m.GameState = StatePlaying;
+    m.GameState = GameScreen::StatePlaying;
     return m;
 }
 
@@ -86,15 +86,12 @@ TEST(WallPush, PositionsTooFarForPixelStepsLandOnTheBorder) {
 }
 
 struct Tick : ::testing::Test {
-    VirtualClock clock;
-    HeldKeys device;
     KeyState keys{};
-    MatchTimers timers{clock};
-    TickContext ctx{device, keys, timers, clock};
+    TickResult result;
 
     void Hold(std::initializer_list<int> scans) {
-        device.held.fill(0);
-        for (int s : scans) device.held[static_cast<size_t>(s)] = 0x80;
+        keys.fill(0);
+        for (int s : scans) keys[static_cast<size_t>(s)] = 0x80;
     }
 };
 
@@ -103,14 +100,14 @@ TEST_F(Tick, ContactKeysActOnlyAwayFromTheOtherBall) {
     m.Players[1] = {300, 300, 0, 0, true, 0};
     m.Players[2] = {380, 300, 0, 0, true, 0};
     Hold({Scan::Left, Scan::Right, Scan::A, Scan::D, Scan::Up, Scan::S});
-    ReadKeyboard(m, device, keys, timers);
+    ReadKeyboard(m, keys, result);
     EXPECT_EQ(m.Players[1].MX, -1);
     EXPECT_EQ(m.Players[2].MX, 1);
     EXPECT_EQ(m.Players[1].MY, 0) << "dy rounds to 0: no vertical key acts";
     EXPECT_EQ(m.Players[2].MY, 0);
 
     m.Players[2].Y = 301.5;  // dy rounds to 2: Up moves player 1 away, S moves player 2 away
-    ReadKeyboard(m, device, keys, timers);
+    ReadKeyboard(m, keys, result);
     EXPECT_EQ(m.Players[1].MY, -1);
     EXPECT_EQ(m.Players[2].MY, 1);
 }
@@ -119,14 +116,14 @@ TEST_F(Tick, ClampIsStrictAndSkippedInAPause) {
     MatchState m = Field();
     m.Players[1] = {100, 100, 100, -100, true, 0};
     m.Players[2] = {600, 400, 100.5, -101, true, 0};
-    ReadKeyboard(m, device, keys, timers);
+    ReadKeyboard(m, keys, result);
     EXPECT_EQ(m.Players[1].MX, 100);
     EXPECT_EQ(m.Players[1].MY, -100);
     EXPECT_EQ(m.Players[2].MX, 100);
     EXPECT_EQ(m.Players[2].MY, -100);
     m.DropPending = true;
     m.Players[2].MX = 500;
-    ReadKeyboard(m, device, keys, timers);
+    ReadKeyboard(m, keys, result);
     EXPECT_EQ(m.Players[2].MX, 500);
 }
 
@@ -134,7 +131,7 @@ TEST_F(Tick, ContactOnlyThroughTheWholeMoveIsNoBounce) {
     MatchState m = Field();
     m.Players[1] = {300, 200, 0, 0.5, true, 0};
     m.Players[2] = {300, 301.3, 0, 0, true, 0};
-    MoveTick(m, ctx);
+    MoveTick(m, keys, 1);
     EXPECT_EQ(m.Players[1].Y, 200.5);
     EXPECT_DOUBLE_EQ(m.Players[1].MY, 0.5 / 1.03) << "no steps, so no Bounce";
 }
@@ -143,7 +140,7 @@ TEST_F(Tick, HorizontalContactSkipsTheVerticalSteps) {
     MatchState m = Field(0);
     m.Players[1] = {300, 300, 2, 3, true, 0};
     m.Players[2] = {403, 305, 0, 0, true, 0};
-    MoveTick(m, ctx);
+    MoveTick(m, keys, 1);
     // Whole move first (Y 303), one step right brings contact (dx 102, dy 2 → 102.02 → rounds to 102: no),
     // the second step does (dx 101): Bouncing 0 reverses, vertical steps skipped.
     EXPECT_EQ(m.Players[1].X, 302);
@@ -165,11 +162,8 @@ TEST_F(Tick, ExtremeSettingsAndSpeedsStayFiniteAndEnd) {
         m.Players[2] = {run % 3 ? 420.0 : 451.0, 300, speeds[pickSpeed(rng)], speeds[pickSpeed(rng)], true, 0};
         Hold(run % 4 ? std::initializer_list<int>{Scan::Right, Scan::S} : std::initializer_list<int>{});
         for (int t = 0; t < 40; ++t) {
-            try {
-                MoveTick(m, ctx);
-            } catch (const GameError&) {
-                // A tick may end in an overflow; what it changed stays.
-            }
+            // A tick may end in an overflow; what it changed stays.
+            MoveTick(m, keys, 1);
             for (int p = 1; p <= 3; ++p)
                 for (double v : {m.Players[p].X, m.Players[p].Y, m.Players[p].MX, m.Players[p].MY})
                     ASSERT_TRUE(std::isfinite(v)) << "run " << run << " tick " << t;

@@ -1,6 +1,6 @@
 // Pads as players: slots, the dead zone, the keys merged beside the keyboard, Start, the notice, rumble, light.
 #include "core/key_bindings.h"
-#include "core/keyboard.h"
+#include "core/keyboard_device.h"
 #include "core/pad_mapping.h"
 
 #include <gtest/gtest.h>

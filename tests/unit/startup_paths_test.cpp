@@ -16,25 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct StopRun {};
-
 // Window and display that write down, in one list, the calls that matter here.
 struct Trace {
     std::vector<std::string> calls;
 };
 
-class TracingWindow final : public Window {
+class TracingForm final : public StartupForm {
 public:
-    explicit TracingWindow(Trace& trace) : m_trace(trace) {}
+    explicit TracingForm(Trace& trace) : m_trace(trace) {}
     void ShowLog(const std::string&) override {}
     void SetStartupControlsVisible(bool visible) override {
         m_trace.calls.push_back(visible ? "show controls" : "hide controls");
     }
     void HideSystemPointer() override { m_trace.calls.push_back("hide pointer"); }
     void ShowSystemPointer() override { m_trace.calls.push_back("show pointer"); }
-    void Unload() override {}
-    void BeginFrame() override { throw StopRun{}; }
-    void Idle() override { throw StopRun{}; }
+    void Unload() override { m_trace.calls.push_back("unload"); }
 
 private:
     Trace& m_trace;
@@ -58,9 +54,16 @@ public:
     void Flip() override { Fail(); }
 
 private:
-    [[noreturn]] static void Fail() { throw GameError(91, "Display not open"); }
+    [[noreturn]] static void Fail() { throw GameError(Err::DisplayNotOpen, "Display not open"); }
     Trace& m_trace;
 };
+
+// Steps the program through start-up: up to its first frame or its wait for Exit.
+void RunStartup(GameProgram& program) {
+    while (program.Phase() != ProgramPhase::ScreenLoop && program.Phase() != ProgramPhase::WaitingForExit &&
+           !program.Ended())
+        program.Step();
+}
 
 class StartupPaths : public ::testing::Test {
 protected:
@@ -68,7 +71,7 @@ protected:
     Trace trace;
     VirtualClock clock;
     QueuedEvents events;
-    TracingWindow window{trace};
+    TracingForm form{trace};
     RefusingDisplay display{trace};
     HeldKeys keyboard;
 
@@ -95,12 +98,13 @@ TEST_F(StartupPaths, DisplayFailureClosesTheDisplayThenShowsTheControlsAndThePoi
         trace.calls.clear();
         fs::remove_all(folder / "Debug.txt");
         if (!debugWritable) fs::create_directory(folder / "Debug.txt");
-        Platform platform{clock, events, window, display, keyboard, folder, '.'};
+        Platform platform{clock, events, form, display, keyboard, folder, '.'};
         GameProgram program(platform);
-        EXPECT_THROW(program.Activate(), StopRun);
+        RunStartup(program);
+        EXPECT_EQ(program.Phase(), ProgramPhase::ScreenLoop);
         EXPECT_EQ(trace.calls, (std::vector<std::string>{"hide pointer", "hide controls", "CreateDDS", "close display",
                                                          "show controls", "show pointer"}));
-        const std::string log = program.log.Text();
+        const std::string log = program.Log().Text();
         const std::string errorLine = "Error 102: Unsupported colour depth 8 in function CreateDDS.\r\n";
         const auto at = log.find("\r\n" + errorLine);
         ASSERT_NE(at, std::string::npos) << log;
@@ -114,9 +118,10 @@ TEST_F(StartupPaths, DisplayFailureClosesTheDisplayThenShowsTheControlsAndThePoi
 
 TEST_F(StartupPaths, KeyboardFailureShowsThePointerItHid) {
     keyboard.createSucceeds = false;
-    Platform platform{clock, events, window, display, keyboard, folder, '.'};
+    Platform platform{clock, events, form, display, keyboard, folder, '.'};
     GameProgram program(platform);
-    EXPECT_THROW(program.Activate(), StopRun);
+    RunStartup(program);
+    EXPECT_EQ(program.Phase(), ProgramPhase::WaitingForExit);
     EXPECT_EQ(trace.calls, (std::vector<std::string>{"hide pointer", "show pointer"}));
 }
 

@@ -1,6 +1,8 @@
 // Setting up the real program for the benchmarks.
 #include "bench_game.h"
 
+#include "paced_step.h"
+
 #include <SDL.h>
 
 #include <ctime>
@@ -35,7 +37,6 @@ PlatformOptions SoftwareOnDummy() {
 
 BenchGame::BenchGame(const std::filesystem::path& programFolder, Keys keys) {
     m_sdl = std::make_unique<SdlPlatform>(SoftwareOnDummy(), programFolder);
-    m_window = std::make_unique<HookedWindow>(m_sdl->form);
     // Both players hold a key the whole match, so the balls and the overlay's numbers keep changing.
     m_heldKeys.held[Scan::Right] = 0x80;
     m_heldKeys.held[Scan::Down] = 0x80;
@@ -43,22 +44,21 @@ BenchGame::BenchGame(const std::filesystem::path& programFolder, Keys keys) {
     KeyboardDevice& keyboard = keys == Keys::Sdl ? static_cast<KeyboardDevice&>(m_sdl->keyboard) : m_heldKeys;
     const Platform& p = m_sdl->platform;
     m_platform = std::make_unique<Platform>(
-        Platform{p.clock, p.events, *m_window, p.display, keyboard, p.programFolder, p.decimalSeparator});
+        Platform{p.clock, p.events, p.form, p.display, keyboard, p.programFolder, p.decimalSeparator});
     m_program = std::make_unique<GameProgram>(*m_platform);
 }
 
 BenchGame::~BenchGame() {
     m_program.reset();
     m_platform.reset();
-    m_window.reset();
     m_sdl.reset();
 }
 
-void BenchGame::Run() {
+void BenchGame::Run(const std::function<bool()>& beforeFrame) {
     m_sdl->form.Show();
-    try {
-        m_program->Activate();
-    } catch (const ProgramEnded&) {
+    while (!m_program->Ended()) {
+        if (m_program->Phase() == ProgramPhase::ScreenLoop && !beforeFrame()) return;
+        StepPaced(*m_program, *m_sdl);
     }
 }
 

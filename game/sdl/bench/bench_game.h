@@ -21,27 +21,6 @@ private:
     std::filesystem::path m_path;
 };
 
-// The start-up form as the game sees it, with a hook that runs before every frame of the screen loop.
-class HookedWindow final : public Window {
-public:
-    explicit HookedWindow(StartupWindow& form) : m_form(form) {}
-    std::function<void()> beforeFrame;
-
-    void ShowLog(const std::string& text) override { m_form.ShowLog(text); }
-    void SetStartupControlsVisible(bool visible) override { m_form.SetStartupControlsVisible(visible); }
-    void HideSystemPointer() override { m_form.HideSystemPointer(); }
-    void ShowSystemPointer() override { m_form.ShowSystemPointer(); }
-    void Unload() override { m_form.Unload(); }
-    void BeginFrame() override {
-        m_form.BeginFrame();
-        if (beforeFrame) beforeFrame();
-    }
-    void Idle() override { m_form.Idle(); }
-
-private:
-    StartupWindow& m_form;
-};
-
 enum class Keys { Sdl, HeldForAMatch };
 
 // Everything of a game run; the SDL session starts when it is made and stops when it goes.
@@ -51,14 +30,13 @@ public:
     ~BenchGame();
 
     SdlPlatform& Sdl() { return *m_sdl; }
-    HookedWindow& Window() { return *m_window; }
     GameProgram& Program() { return *m_program; }
-    // Runs the program until a hook throws; returns normally when it ends by itself.
-    void Run();
+    // Shows the form and steps the program until it ends or `beforeFrame`, asked before every frame of the
+    // screen loop, says to stop.
+    void Run(const std::function<bool()>& beforeFrame);
 
 private:
     std::unique_ptr<SdlPlatform> m_sdl;
-    std::unique_ptr<HookedWindow> m_window;
     HeldKeys m_heldKeys;
     std::unique_ptr<Platform> m_platform;
     std::unique_ptr<GameProgram> m_program;

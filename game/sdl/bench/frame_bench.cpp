@@ -23,9 +23,6 @@ namespace {
 
 constexpr const char* RunGameFlag = "--run-a-game";
 
-// Thrown from the frame hook to leave the running program.
-struct StopGame {};
-
 // CPU seconds of a truly bare frame on the same renderer: clear the window and present, nothing else.
 double TrulyBareFrameSeconds(SDL_Renderer* renderer, int frames) {
     SDL_SetRenderTarget(renderer, nullptr);
@@ -55,16 +52,19 @@ double BareFrameSeconds(Display& display, int frames) {
 void EnterMenu(GameProgram&) {}
 
 void EnterMatchWithOverlay(GameProgram& g) {
-    g.match.GameState = StatePlaying;
-    g.match.ShowDebug = true;
-    g.match.FragLimit = -1;  // the match goes on for as long as the benchmark runs
-    g.timers.tmrMove.SetEnabled(true);
+    g.Override([](ProgramState& s) {
+        s.match.GameState = GameScreen::StatePlaying;
+        s.match.ShowDebug = true;
+        s.match.FragLimit = -1;  // the match goes on for as long as the benchmark runs
+        s.timers.tmrMove.SetEnabled(true);
+    });
 }
 
 void EnterCredits(GameProgram& g) {
-    g.match.GameState = StateCredits;
-    g.screen.CreditsY = g.match.dispY;
+    g.Override([](ProgramState& s) { ShowScreen(s.match, s.screen, GameScreen::StateCredits); });
 }
+
+void BackToMenu(ProgramState& s) { s.match.GameState = GameScreen::StateMenu; }
 
 // Each benchmark iteration is one whole frame of the real screen loop, from one frame's start to the next.
 void RunFrames(benchmark::State& state, void (*enter)(GameProgram&), Keys keys) {
@@ -72,7 +72,7 @@ void RunFrames(benchmark::State& state, void (*enter)(GameProgram&), Keys keys) 
     BenchGame game(folder.Path(), keys);
     double bare = 0, trulyBare = 0, cpuStart = 0;
     bool entered = false;
-    game.Window().beforeFrame = [&] {
+    game.Run([&] {
         if (!entered) {
             entered = true;
             enter(game.Program());
@@ -80,12 +80,8 @@ void RunFrames(benchmark::State& state, void (*enter)(GameProgram&), Keys keys) 
             bare = BareFrameSeconds(game.Sdl().display, 200);
             cpuStart = ProcessCpuSeconds();
         }
-        if (!state.KeepRunning()) throw StopGame{};
-    };
-    try {
-        game.Run();
-    } catch (const StopGame&) {
-    }
+        return state.KeepRunning();
+    });
     const double perFrame = (ProcessCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
     state.counters["bare_us"] = bare * 1e6;
     state.counters["frame_vs_bare"] = bare > 0 ? perFrame / bare : 0;
@@ -112,17 +108,12 @@ void BM_StartToFirstMenuFrame(benchmark::State& state) {
         {
             BenchGame game(folder.Path(), Keys::Sdl);
             int frames = 0;
-            game.Window().beforeFrame = [&] {
-                if (++frames == 2) {
-                    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-                    state.SetIterationTime(took.count());
-                    throw StopGame{};
-                }
-            };
-            try {
-                game.Run();
-            } catch (const StopGame&) {
-            }
+            game.Run([&] {
+                if (++frames < 2) return true;
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                state.SetIterationTime(took.count());
+                return false;
+            });
         }
     }
 }
@@ -133,20 +124,16 @@ int RunAGame() {
     BenchFolder folder;
     BenchGame game(folder.Path(), Keys::HeldForAMatch);
     int frame = 0;
-    game.Window().beforeFrame = [&] {
+    game.Run([&] {
         ++frame;
         if (frame == 120) EnterMatchWithOverlay(game.Program());
         if (frame == 900) {
-            game.Program().match.GameState = StateMenu;
+            game.Program().Override(BackToMenu);
             EnterCredits(game.Program());
         }
-        if (frame == 1300) game.Program().match.GameState = StateMenu;
-        if (frame == 1400) throw StopGame{};
-    };
-    try {
-        game.Run();
-    } catch (const StopGame&) {
-    }
+        if (frame == 1300) game.Program().Override(BackToMenu);
+        return frame < 1400;
+    });
     return 0;
 }
 

@@ -76,7 +76,7 @@ TEST_F(DisplayTest, BackBufferHasTheConfiguredSizeAndTheDepthsFormat) {
         display.CloseDisplay();
         EXPECT_FALSE(display.IsOpen());
         EXPECT_FALSE(SDL_GetWindowFlags(window.Sdl()) & SDL_WINDOW_FULLSCREEN);
-        EXPECT_EQ(GameErrorNumber([&] { display.ClearBackBuffer(); }), DisplayErr::NotOpen);
+        EXPECT_EQ(GameErrorNumber([&] { display.ClearBackBuffer(); }), Err::DisplayNotOpen);
     }
 }
 
@@ -84,9 +84,9 @@ TEST_F(DisplayTest, RefusedModeRaisesBeforeTakingTheScreen) {
     const struct {
         int32_t width, height, depth;
         int32_t error;
-    } cases[] = {{800, 600, 8, Err::DisplayFailure + 2},  {800, 600, 0, Err::DisplayFailure + 2},
-                 {800, 600, 31, Err::DisplayFailure + 2}, {0, 600, 32, Err::DisplayFailure + 1},
-                 {800, -1, 32, Err::DisplayFailure + 1},  {20000, 600, 32, Err::DisplayFailure + 1}};
+    } cases[] = {{800, 600, 8, Err::UnsupportedColourDepth},  {800, 600, 0, Err::UnsupportedColourDepth},
+                 {800, 600, 31, Err::UnsupportedColourDepth}, {0, 600, 32, Err::UnsupportedDisplaySize},
+                 {800, -1, 32, Err::UnsupportedDisplaySize},  {20000, 600, 32, Err::UnsupportedDisplaySize}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.depth));
         EXPECT_EQ(GameErrorNumber([&] { display.CreateDDS(c.width, c.height, c.depth); }), c.error);
@@ -142,7 +142,7 @@ TEST_F(DisplayTest, BlitThatSticksOutDrawsNothingAndRaises) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         display.ClearBackBuffer();
         const int error = GameErrorNumber([&] { display.BltFast(c.x, c.y, Sheet::Balls, Rect{0, 0, 4, 4}); });
-        EXPECT_EQ(error, c.fits ? 0 : DisplayErr::Blit);
+        EXPECT_EQ(error, c.fits ? 0 : Err::Blit);
         const int px = std::clamp(c.x, 0, 31), py = std::clamp(c.y, 0, 23);
         EXPECT_EQ(Pixel(px, py), c.fits ? Red : Black);
     }
@@ -150,24 +150,24 @@ TEST_F(DisplayTest, BlitThatSticksOutDrawsNothingAndRaises) {
 
 TEST_F(DisplayTest, BlitFromAMissingSheetOrOutsideTheSheetRaises) {
     display.CreateDDS(32, 24, 32);
-    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Cursor, Rect{0, 0, 2, 2}); }), DisplayErr::Blit);
+    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Cursor, Rect{0, 0, 2, 2}); }), Err::Blit);
     LoadTestSheets();
-    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 3, 2}); }), DisplayErr::Blit);
-    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{-1, 0, 1, 2}); }), DisplayErr::Blit);
+    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 3, 2}); }), Err::Blit);
+    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{-1, 0, 1, 2}); }), Err::Blit);
     EXPECT_EQ(Pixel(0, 0), Black);
 }
 
 TEST_F(DisplayTest, LoadSurfaceRaisesForAMissingOrUnreadableFile) {
     display.CreateDDS(32, 24, 32);
     EXPECT_EQ(GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, folder.Path() / "none.bmp", 0); }),
-              DisplayErr::LoadPicture);
+              Err::LoadPicture);
     const auto notBmp = folder.Path() / "text.bmp";
     std::FILE* f = std::fopen(notBmp.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("BM but not a picture", f);
     std::fclose(f);
-    EXPECT_EQ(GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, notBmp, 0); }), DisplayErr::LoadPicture);
-    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), DisplayErr::Blit);
+    EXPECT_EQ(GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, notBmp, 0); }), Err::LoadPicture);
+    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), Err::Blit);
 }
 
 // Files whose header promises more than they hold, or sides no texture can have: refused before decoding,
@@ -197,12 +197,12 @@ TEST_F(DisplayTest, CraftedSheetsAreRefusedAndNamed) {
         ::testing::internal::CaptureStderr();
         const int number = GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, file, 0); });
         const std::string errors = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(number, DisplayErr::LoadPicture);
+        EXPECT_EQ(number, Err::LoadPicture);
         const std::string named = "zarvo: sprite sheet not loaded: " + file.string() + ": ";
         EXPECT_EQ(errors.rfind(named, 0), 0u) << errors;
         EXPECT_GT(errors.size(), named.size() + 1) << "no reason given";
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), DisplayErr::Blit);
+        EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), Err::Blit);
     }
 }
 
@@ -233,7 +233,7 @@ TEST_F(DisplayTest, TheShippedSheetsLoadAtTheirOwnSize) {
     display.LoadSurface(Sheet::Buttons, graph / "buttons.bmp", 0);
     display.BltFast(800 - 280, 600 - 160, Sheet::Buttons, Rect{0, 0, 280, 160});
     EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 281, 160}); }),
-              DisplayErr::Blit);
+              Err::Blit);
 }
 
 TEST_F(DisplayTest, EveryOperationRaisesWhileNoDisplayIsOpen) {
@@ -247,7 +247,7 @@ TEST_F(DisplayTest, EveryOperationRaisesWhileNoDisplayIsOpen) {
         [&] { display.DrawText(0, 0, "x"); },
         [&] { display.Flip(); },
     };
-    for (const auto& op : ops) EXPECT_EQ(GameErrorNumber(op), DisplayErr::NotOpen);
+    for (const auto& op : ops) EXPECT_EQ(GameErrorNumber(op), Err::DisplayNotOpen);
 }
 
 TEST_F(DisplayTest, ClearLeavesTheWholeBackBufferBlack) {

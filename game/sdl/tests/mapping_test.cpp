@@ -1,5 +1,5 @@
 // The platform's tables and arithmetic: letterbox placement and pointer mapping, key codes, font lookup.
-#include "core/keyboard.h"
+#include "core/keyboard_device.h"
 #include "fonts.h"
 #include "letterbox.h"
 #include "sdl_keyboard.h"

@@ -6,6 +6,7 @@
 #include "net/shared_timeline.h"
 #include "net/state_hash.h"
 
+#include "core/match_timers.h"
 #include "core/movement.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +50,13 @@ struct Machine {
           timeline(time.NowMs()),
           rng(side == Side::Host ? 1 : 2) {
         ApplySettings(match, {800, 600, 1, 5, 20, 12});
-        PlacePlayers(match, 0, 0);
+        PlacePlayers(match, PlaceMode::Start, 0);
     }
 
     Side side;
     std::unique_ptr<Transport> link;
     SessionClock clock;
     MatchState match;
-    HeldKeys keyboard;
     KeyState keys{};
     MatchTimers timers;
     LockstepInputs inputs;
@@ -98,7 +98,7 @@ struct Machine {
         const TickInputs in = inputs.Inputs();
         for (const StampedCommand& c : in.commands) {
             if (c.kind == CommandKind::Play) {
-                match.GameState = StatePlaying;
+                match.GameState = GameScreen::StatePlaying;
                 timers.tmrMove.SetEnabled(true);
                 timers.tmrTimeLimit.SetEnabled(true);
             } else {
@@ -107,12 +107,12 @@ struct Machine {
                 EndMatch(match);
             }
         }
-        HoldKeys(keyboard.held, 1, in.keys[0]);
-        HoldKeys(keyboard.held, 2, in.keys[1]);
+        HoldKeys(keys, 1, in.keys[0]);
+        HoldKeys(keys, 2, in.keys[1]);
         clock.tick = inputs.NextTick();
-        if (timers.tmrMove.Enabled()) {
-            TickContext ctx{keyboard, keys, timers, clock};
-            MoveTick(match, ctx);
+        if (timers.tmrMove.Enabled() && MoveTick(match, keys, clock.Seed()).escapeSeen) {
+            timers.tmrMove.SetEnabled(false);
+            timers.tmrTimeLimit.SetEnabled(false);
         }
         if (corruptAt != 0 && inputs.NextTick() == corruptAt) match.Players[1].X += 1e-9;
         // Each player changes its keys now and then, as a person does.
@@ -197,8 +197,8 @@ TEST_F(LockstepMatch, BothMachinesPlayTheSameMatchOverADelayingLossyLink) {
         EXPECT_EQ(
             SharedStateHash(host->match, {host->timers.tmrMove.Enabled(), host->timers.tmrTimeLimit.Enabled()}),
             SharedStateHash(guest->match, {guest->timers.tmrMove.Enabled(), guest->timers.tmrTimeLimit.Enabled()}));
-        EXPECT_EQ(host->match.GameState, StatePlaying);
-        EXPECT_NE(host->match.MatchResult, 0) << "the guest's close ended the first match on both";
+        EXPECT_EQ(host->match.GameState, GameScreen::StatePlaying);
+        EXPECT_NE(host->match.MatchResult, MatchOutcome::None) << "the guest's close ended the first match on both";
         EXPECT_NE(host->match.Players[1].X, 349) << "the balls moved";
     }
 }

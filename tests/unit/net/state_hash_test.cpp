@@ -12,8 +12,8 @@ namespace {
 MatchState AMatch() {
     MatchState m;
     ApplySettings(m, {800, 600, 1, 5, 10, 100});
-    PlacePlayers(m, 0, 1);
-    m.GameState = StatePlaying;
+    PlacePlayers(m, PlaceMode::Start, 1);
+    m.GameState = GameScreen::StatePlaying;
     m.Players[1].MX = 2.5;
     m.Players[2].Score = 3;
     return m;
@@ -34,14 +34,14 @@ TEST(StateHash, EverySharedFieldCountsAndNoLocalOneDoes) {
         {"TimeToDrop", [](MatchState& m) { m.TimeToDrop = 30; }},
         {"LastHitter", [](MatchState& m) { m.LastHitter = 2; }},
         {"ElapsedSeconds", [](MatchState& m) { m.ElapsedSeconds = 61; }},
-        {"MatchResult", [](MatchState& m) { m.MatchResult = 3; }},
+        {"MatchResult", [](MatchState& m) { m.MatchResult = MatchOutcome::Draw; }},
         {"dispX", [](MatchState& m) { m.dispX = 801; }},
         {"dispY", [](MatchState& m) { m.dispY = 480; }},
         {"Bouncing", [](MatchState& m) { m.Bouncing = 0; }},
         {"TimeLimit", [](MatchState& m) { m.TimeLimit = 6; }},
         {"FragLimit", [](MatchState& m) { m.FragLimit = -1; }},
         {"SpeedLimit", [](MatchState& m) { m.SpeedLimit = 99; }},
-        {"a match runs", [](MatchState& m) { m.GameState = StateMenu; }},
+        {"a match runs", [](MatchState& m) { m.GameState = GameScreen::StateMenu; }},
     };
     std::set<uint64_t> seen{h};
     for (const auto& [name, change] : shared) {
@@ -59,9 +59,9 @@ TEST(StateHash, EverySharedFieldCountsAndNoLocalOneDoes) {
     local.Players[PlayerTable::Scratch].MX = 42;
     EXPECT_EQ(SharedStateHash(local, on), h) << "the debug overlay and the scratch slot are not shared";
     MatchState menus = base;
-    menus.GameState = StateMenu;
+    menus.GameState = GameScreen::StateMenu;
     MatchState credits = base;
-    credits.GameState = StateCredits;
+    credits.GameState = GameScreen::StateCredits;
     EXPECT_EQ(SharedStateHash(menus, on), SharedStateHash(credits, on)) << "which screen shows outside a match";
 }
 
@@ -80,8 +80,8 @@ TEST(StateHash, PlacementSeedsDependOnTheSessionAndTheTickAlone) {
     EXPECT_EQ(seeds.size(), 600u);
     // Two machines placing with the same seed get the same places.
     MatchState a = AMatch(), b = AMatch();
-    PlacePlayers(a, 1, PlacementSeed(99, 31));
-    PlacePlayers(b, 1, PlacementSeed(99, 31));
+    PlacePlayers(a, PlaceMode::NearCentre, PlacementSeed(99, 31));
+    PlacePlayers(b, PlaceMode::NearCentre, PlacementSeed(99, 31));
     EXPECT_EQ(SharedStateHash(a, {}), SharedStateHash(b, {}));
 }
 
