@@ -2,6 +2,7 @@
 #pragma once
 
 #include "clock.h"
+#include "pad_mapping.h"
 
 #include <cstdint>
 #include <deque>
@@ -30,11 +31,16 @@ private:
 };
 
 struct InputEvent {
-    enum class Kind { MouseMove, MouseDown, KeyDown, ExitClick };
+    enum class Kind { MouseMove, MouseDown, KeyDown, ExitClick, PadAdded, PadRemoved, PadButtonMoved, PadAxisMoved };
     Kind kind = Kind::MouseMove;
     float x = 0, y = 0;    // MouseMove: pixels from the window's top-left corner
     int button = 1;        // MouseDown
     int16_t keyCode = 0;   // KeyDown: virtual-key code, Escape 27
+    int32_t pad = 0;       // Pad*: the pad's instance id
+    PadButton padButton = PadButton::A;  // PadButtonMoved, with `down`
+    bool down = false;
+    PadAxis padAxis = PadAxis::LeftX;    // PadAxisMoved, with `axisValue`
+    int32_t axisValue = 0;
 };
 
 // What the window system has delivered since the last look, in arrival order.

@@ -7,6 +7,8 @@
 #include "screens.h"
 #include "settings.h"
 
+#include <iostream>
+
 namespace zarvo {
 
 namespace {
@@ -65,6 +67,10 @@ void GameProgram::OnInput(const InputEvent& e) {
             break;
         case InputEvent::Kind::KeyDown: Apply(KeyDown(m_state.match, e.keyCode)); break;
         case InputEvent::Kind::ExitClick: m_endRequested = true; break;
+        case InputEvent::Kind::PadAdded:
+        case InputEvent::Kind::PadRemoved:
+        case InputEvent::Kind::PadButtonMoved:
+        case InputEvent::Kind::PadAxisMoved: OnPadEvent(e); break;
     }
 }
 
@@ -90,12 +96,48 @@ bool GameProgram::Apply(const MenuAction& action) {
 void GameProgram::OnMoveTimer() {
     // A key state that cannot be read ends the tick before its first rule.
     m_platform.keyboard.GetDeviceState(m_keys);
-    const TickResult result = MoveTick(m_state.match, m_keys, m_platform.clock.Seed());
+    const KeyState keys = m_controls.KeysFor(m_keys, m_phase == ProgramPhase::ScreenLoop);
+    const TickResult result = MoveTick(m_state.match, keys, m_platform.clock.Seed());
     // Escape stops both timers, also when the tick went on to fail.
     if (result.escapeSeen) {
         m_state.timers.tmrMove.SetEnabled(false);
         m_state.timers.tmrTimeLimit.SetEnabled(false);
     }
+    m_controls.WallHits(result.wallHit, m_platform.controls);
+}
+
+void GameProgram::OnPadEvent(const InputEvent& e) {
+    const bool startPressed = m_controls.OnPadEvent(e, m_platform.clock.NowMs(), m_platform.controls);
+    // Before the screen loop runs, Start does nothing.
+    if (startPressed && m_phase == ProgramPhase::ScreenLoop) OnStartButton();
+}
+
+// Start never ends the program: it closes a match, leaves a screen for the menu, or starts a match.
+void GameProgram::OnStartButton() {
+    switch (m_state.match.GameState) {
+        case GameScreen::StatePlaying:
+            // As an Escape seen by the keyboard step.
+            m_state.timers.tmrMove.SetEnabled(false);
+            m_state.timers.tmrTimeLimit.SetEnabled(false);
+            EndMatch(m_state.match);
+            break;
+        case GameScreen::StateNotYet:
+        case GameScreen::StateCredits:
+        case GameScreen::StateBlank: Apply(KeyDown(m_state.match, KeyEscape)); break;
+        case GameScreen::StateMenu: Apply(ButtonAction(1)); break;
+        default: break;
+    }
+}
+
+void GameProgram::DrawPadNotice(GuardedDisplay& display) {
+    const auto notice = m_controls.NoticeAt(m_platform.clock.NowMs(), m_state.match.dispY);
+    if (!notice) return;
+    const Colour saved = display.GetForeColor(0);
+    // In the colour of the ball it names.
+    display.SetForeColor(notice->Text == "Pad: green" ? Player1Colour : Player2Colour);
+    display.SetFont(FontSource::Debug);
+    display.DrawText(notice->X, notice->Y, notice->Text);
+    display.SetForeColor(saved);
 }
 
 void GameProgram::FailStartup(const GameError& e) {
@@ -122,6 +164,7 @@ void GameProgram::StartupUntilPause() {
     const auto shown = [&](const char* key) { return TrimBlanks(settings.Find("Screen", key).value_or("")); };
     const std::string w = shown("dispX"), h = shown("dispY"), b = shown("dispCols");
     m_log.LogLine("Working Fullscreen " + w + "x" + h + "x" + b);
+    for (const std::string& line : m_controls.Load(m_platform, std::cerr)) m_log.LogLine(line);
 
     LoadSettings(settings);
     m_state.screen.MenuX = MenuXFor(m_state.match.dispX);
@@ -140,6 +183,10 @@ void GameProgram::StartupAfterPause() {
     m_platform.form.SetStartupControlsVisible(false);
 
     // The screen loop's set-up, before its first frame.
+    if (m_platform.controls) {
+        const ExtraSettings& extra = m_controls.Settings();
+        m_platform.controls->UseDisplayOptions(extra.Windowed, extra.MaxFrameRate);
+    }
     GuardedStep([&] { OpenDisplay(); });
     GuardedStep([&] { m_log.LogLine(" Loading resources..."); });
     LoadSheets();
@@ -202,6 +249,7 @@ void GameProgram::Frame() {
     DrawScreen(draw);
     if (m_state.match.GameState != GameScreen::StatePlaying) GuardedStep([&] { DrawCursor(draw, 0, 0, 30); });
     GuardedStep([&] { DrawFrameRate(draw, 10, 10); });
+    DrawPadNotice(display);
     display.Flip();
     if (!m_state.screen.Running) FinishRun(true);
 }

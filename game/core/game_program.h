@@ -1,6 +1,7 @@
 // The game program as a machine its driver steps: start-up, the start-up pause, the screen loop, the end.
 #pragma once
 
+#include "controls.h"
 #include "events.h"
 #include "log.h"
 #include "match.h"
@@ -13,6 +14,7 @@
 namespace zarvo {
 
 class SettingsFile;
+class GuardedDisplay;
 
 // Everything the rules and the screens change during a run.
 struct ProgramState {
@@ -57,6 +59,7 @@ public:
     // The error that stopped start-up, if one did.
     const std::optional<GameError>& StartupError() const { return m_startupError; }
     bool KeyboardFailed() const { return m_keyboardFailed; }
+    const Controls& ControlsInUse() const { return m_controls; }
 
     // For drivers that set up a situation between steps (the headless driver's `set`, the benchmarks); the
     // game itself never calls it.
@@ -80,12 +83,16 @@ private:
     // True when the action leaves the pass going on.
     bool Apply(const MenuAction& action);
     void OnMoveTimer();
+    void OnPadEvent(const InputEvent& e);
+    void OnStartButton();
+    void DrawPadNotice(GuardedDisplay& display);
     void ProcessPendingEvents() { m_pump.ProcessPending(); }
 
     Platform& m_platform;
     ProgramState m_state;
     ScreenLog m_log;
     KeyState m_keys{};
+    Controls m_controls;
     EventPump m_pump;
     ProgramPhase m_phase = ProgramPhase::Starting;
     int m_pausePasses = 0;

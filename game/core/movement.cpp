@@ -129,7 +129,8 @@ void ApplyFriction(double& speed) {
     if (speed > -StopThreshold && speed < StopThreshold) speed = 0;
 }
 
-void ScoreWallHit(MatchState& match, int hitter) {
+void ScoreWallHit(MatchState& match, int hitter, TickResult& result) {
+    result.wallHit[static_cast<size_t>(hitter - 1)] = true;
     match.DropPending = true;
     match.TimeToDrop = PauseTicks;
     match.LastHitter = hitter;
@@ -137,35 +138,35 @@ void ScoreWallHit(MatchState& match, int hitter) {
     other.Score = AddInt32(other.Score, 1);
 }
 
-void PushFromWalls(MatchState& match, int index) {
+void PushFromWalls(MatchState& match, int index, TickResult& result) {
     Player& p = match.Players[index];
     const double right = match.dispX - 1.0;
     const double bottom = match.dispY - 1.0;
     if (p.X - BallRadius < 0) {
         p.X = PushToBorder(p.X, -BallRadius, 0, +1);
-        ScoreWallHit(match, index);
+        ScoreWallHit(match, index, result);
     }
     if (p.X + BallRadius > right) {
         p.X = PushToBorder(p.X, BallRadius, right, -1);
-        ScoreWallHit(match, index);
+        ScoreWallHit(match, index, result);
     }
     if (p.Y - BallRadius < 0) {
         p.Y = PushToBorder(p.Y, -BallRadius, 0, +1);
-        ScoreWallHit(match, index);
+        ScoreWallHit(match, index, result);
     }
     if (p.Y + BallRadius > bottom) {
         p.Y = PushToBorder(p.Y, BallRadius, bottom, -1);
-        ScoreWallHit(match, index);
+        ScoreWallHit(match, index, result);
     }
 }
 
-void MoveBall(MatchState& match, int index) {
+void MoveBall(MatchState& match, int index, TickResult& result) {
     Player& p = match.Players[index];
     p.Y = Finite(p.Y + p.MY);
     if (!StepRun(match, index, Axis::X)) StepRun(match, index, Axis::Y);
     ApplyFriction(p.MX);
     ApplyFriction(p.MY);
-    PushFromWalls(match, index);
+    PushFromWalls(match, index, result);
 }
 
 // How many single steps of `dir` from `pos` stay inside its binade (same sign and exponent), where
@@ -206,7 +207,7 @@ TickResult MoveTick(MatchState& match, const KeyState& keys, uint32_t clockSeed)
             match.TimeToDrop = AddInt32(match.TimeToDrop, -1);
             return result;
         }
-        for (int i = 1; i < PlayerTable::Count; ++i) MoveBall(match, i);
+        for (int i = 1; i < PlayerTable::Count; ++i) MoveBall(match, i, result);
         if (match.Players[1].Score == match.FragLimit || match.Players[2].Score == match.FragLimit) {
             EndMatch(match);
             result.matchClosed = true;

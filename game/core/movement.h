@@ -5,6 +5,7 @@
 #include "key_codes.h"
 #include "match.h"
 
+#include <array>
 #include <optional>
 
 namespace zarvo {
@@ -14,6 +15,7 @@ namespace zarvo {
 struct TickResult {
     bool escapeSeen = false;   // the caller stops both match timers
     bool matchClosed = false;  // EndMatch ran, by Escape or by the point limit
+    std::array<bool, 2> wallHit{};  // by player - 1: that player's ball hit a wall in this tick
     std::optional<GameError> error;
 };
 

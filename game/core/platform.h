@@ -2,6 +2,7 @@
 #pragma once
 
 #include "clock.h"
+#include "controls_platform.h"
 #include "display.h"
 #include "events.h"
 #include "common/install_paths.h"
@@ -25,6 +26,8 @@ struct Platform {
     char decimalSeparator = '.';
     // Set for an installed copy: its data, settings and log folders. Unset: everything in programFolder.
     std::optional<InstallPaths> installed = std::nullopt;
+    // Pad lights and rumble, the window's options; none: they are not asked for.
+    ControlsPlatform* controls = nullptr;
 };
 
 }  // namespace zarvo

@@ -1,6 +1,7 @@
 // zarvo-sim DIR SCRIPT: runs the game headless on a virtual clock, as the script says.
 #include "script_runner.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -15,7 +16,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        zarvo::sim::ScriptRunner runner(zarvo::sim::ParseScript(in), std::cout);
+        // Keys beyond the shared keyboard's ten only mean something where zarvo.cfg can rebind them.
+        std::error_code ec;
+        const bool anyKeyName = std::filesystem::exists(std::filesystem::path(argv[1]) / "kestrum" / "zarvo.cfg", ec);
+        zarvo::sim::ScriptRunner runner(zarvo::sim::ParseScript(in, anyKeyName), std::cout);
         return runner.Run(argv[1]);
     } catch (const zarvo::sim::ScriptError& e) {
         std::cerr << "zarvo-sim: " << argv[2] << ": " << e.what() << "\n";

@@ -14,15 +14,6 @@ namespace zarvo::sim {
 
 namespace {
 
-const std::map<std::string, Scan::Code, std::less<>>& KeyNames() {
-    static const std::map<std::string, Scan::Code, std::less<>> names = {
-        {"Escape", Scan::Escape}, {"Tab", Scan::Tab}, {"Left", Scan::Left}, {"Right", Scan::Right},
-        {"Up", Scan::Up},         {"Down", Scan::Down}, {"A", Scan::A},     {"D", Scan::D},
-        {"W", Scan::W},           {"S", Scan::S},
-    };
-    return names;
-}
-
 bool WholeNumber(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
     const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
     return res.ec == std::errc() && res.ptr == text.data() + text.size() && out >= lo && out <= hi;
@@ -37,7 +28,7 @@ void Check(const Command& c, bool ok, const std::string& why) {
     if (!ok) throw ScriptError(c.line, c.name + ": " + why);
 }
 
-void Validate(const Command& c, bool beforeFirstFrame) {
+void Validate(const Command& c, bool beforeFirstFrame, bool anyKeyName) {
     const size_t n = c.args.size();
     int64_t i = 0;
     double d = 0;
@@ -46,7 +37,10 @@ void Validate(const Command& c, bool beforeFirstFrame) {
     } else if (c.name == "frames") {
         Check(c, n == 1 && WholeNumber(c.args[0], 0, 100000000, i), "wants a count of frames");
     } else if (c.name == "keys") {
-        for (const auto& k : c.args) Check(c, KeyNames().count(k) == 1, "unknown key " + k);
+        for (const auto& k : c.args) Check(c, ScanByKeyName(k, anyKeyName).has_value(), "unknown key " + k);
+    } else if (c.name == "pad") {
+        const std::string why = CheckPadCommand(c.args);
+        Check(c, why.empty(), why);
     } else if (c.name == "move") {
         Check(c, n == 2 && Real(c.args[0], d) && Real(c.args[1], d), "wants X Y");
     } else if (c.name == "keydown") {
@@ -56,7 +50,7 @@ void Validate(const Command& c, bool beforeFirstFrame) {
         Check(c, n == 2, "wants NAME VALUE");
         Check(c, CheckAssignment(c.args[0], c.args[1], why), why);
     } else if (c.name == "press" || c.name == "state" || c.name == "log" || c.name == "draws" ||
-               c.name == "pointer") {
+               c.name == "pointer" || c.name == "pads") {
         Check(c, n == 0, "takes no argument");
     } else if (c.name == "nokeyboard") {
         Check(c, n == 0, "takes no argument");
@@ -68,7 +62,7 @@ void Validate(const Command& c, bool beforeFirstFrame) {
 
 }  // namespace
 
-std::vector<Command> ParseScript(std::istream& in) {
+std::vector<Command> ParseScript(std::istream& in, bool anyKeyName) {
     std::vector<Command> script;
     std::string text;
     bool beforeFirstFrame = true;
@@ -79,7 +73,7 @@ std::vector<Command> ParseScript(std::istream& in) {
         c.line = line;
         if (!(words >> c.name)) continue;
         for (std::string w; words >> w;) c.args.push_back(w);
-        Validate(c, beforeFirstFrame);
+        Validate(c, beforeFirstFrame, anyKeyName);
         if (c.name == "frames") beforeFirstFrame = false;
         script.push_back(std::move(c));
     }
@@ -95,6 +89,7 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
 
 int ScriptRunner::Run(const std::filesystem::path& programFolder) {
     Platform platform{m_clock, m_events, m_form, m_display, m_keyboard, programFolder, '.'};
+    platform.controls = &m_controls;
     GameProgram program(platform);
     m_program = &program;
     while (!program.Ended()) {
@@ -136,7 +131,11 @@ void ScriptRunner::Execute(const Command& c) {
         if (!m_programEnded) m_framesLeft = std::stoll(a[0]);
     } else if (c.name == "keys") {
         m_keyboard.held.fill(0);
-        for (const auto& k : a) m_keyboard.held[KeyNames().find(k)->second] = 0x80;
+        for (const auto& k : a) m_keyboard.held[static_cast<size_t>(*ScanByKeyName(k, true))] = 0x80;
+    } else if (c.name == "pad") {
+        m_events.Push(PadEvent(a));
+    } else if (c.name == "pads") {
+        for (const std::string& line : m_controls.TakeRequests()) m_out << line << "\n";
     } else if (c.name == "move") {
         InputEvent e;
         e.kind = InputEvent::Kind::MouseMove;

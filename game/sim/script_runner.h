@@ -7,6 +7,7 @@
 #include "core/keyboard_device.h"
 #include "core/startup_form.h"
 #include "recording_display.h"
+#include "sim_pads.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -28,8 +29,9 @@ public:
     ScriptError(int line, const std::string& why) : std::runtime_error("line " + std::to_string(line) + ": " + why) {}
 };
 
-// Parses and checks every line before anything runs.
-std::vector<Command> ParseScript(std::istream& in);
+// Parses and checks every line before anything runs. `keys` takes the ten keys of the shared keyboard by
+// name; with `anyKeyName` (a copy with its own zarvo.cfg, where keys may be rebound) any SDL scancode name.
+std::vector<Command> ParseScript(std::istream& in, bool anyKeyName = false);
 
 // The start-up form of the driver: it shows nothing and keeps what a query may ask about.
 class SimForm final : public StartupForm {
@@ -72,6 +74,7 @@ private:
     HeldKeys m_keyboard;
     RecordingDisplay m_display;
     SimForm m_form;
+    SimControls m_controls;
     GameProgram* m_program = nullptr;
 };
 
