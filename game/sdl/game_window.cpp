@@ -1,9 +1,11 @@
 // Creation of the window and renderer, and the pointer mapping that follows the display's field.
 #include "game_window.h"
 
+#include "core/first_window.h"
 #include "sdl_session.h"
 #include "x_server.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -79,8 +81,14 @@ FieldPoint GameWindow::ToGamePixels(int windowX, int windowY) const {
     SDL_GetWindowSize(m_window, &w, &h);
     const Letterbox box = FitField(w, h, m_fieldWidth, m_fieldHeight);
     // The centre of the screen pixel, so a field pixel covering several screen pixels is hit by all of them.
-    return ScreenToField(box, m_fieldWidth, m_fieldHeight, static_cast<float>(windowX) + 0.5f,
-                         static_cast<float>(windowY) + 0.5f);
+    FieldPoint p = ScreenToField(box, m_fieldWidth, m_fieldHeight, static_cast<float>(windowX) + 0.5f,
+                                 static_cast<float>(windowY) + 0.5f);
+    // In a window the bars and the desktop around it are no place on the field: the pointer stays on its edge.
+    if (m_windowed) {
+        p.x = std::clamp(p.x, 0.0f, static_cast<float>(m_fieldWidth - 1));
+        p.y = std::clamp(p.y, 0.0f, static_cast<float>(m_fieldHeight - 1));
+    }
+    return p;
 }
 
 void GameWindow::CoverScreen() {
@@ -93,8 +101,34 @@ void GameWindow::CoverScreen() {
 
 void GameWindow::RestoreForm() {
     SDL_SetWindowFullscreen(m_window, 0);
+    SDL_SetWindowResizable(m_window, SDL_FALSE);
+    SDL_SetWindowBordered(m_window, SDL_FALSE);
+    m_windowed = false;
     SDL_SetWindowSize(m_window, FormWidth, FormHeight);
     SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void GameWindow::ShowFieldWindowed() {
+    m_windowed = true;
+    if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(m_window, 0);
+    SDL_Rect desktop{};
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &desktop) != 0) desktop = SDL_Rect{};
+    const WindowSize size = FirstWindowSize(m_fieldWidth, m_fieldHeight, desktop.w, desktop.h);
+    SDL_SetWindowBordered(m_window, SDL_TRUE);
+    SDL_SetWindowResizable(m_window, SDL_TRUE);
+    SDL_SetWindowSize(m_window, size.Width, size.Height);
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_MASK | static_cast<unsigned>(display < 0 ? 0 : display));
+    SDL_SetWindowPosition(m_window, centred, centred);
+}
+
+bool GameWindow::ShowFieldFullScreen() {
+    m_windowed = false;
+    SDL_SetWindowResizable(m_window, SDL_FALSE);
+    SDL_SetWindowBordered(m_window, SDL_FALSE);
+    CoverScreen();
+    // Asking an absent window manager for full-screen mode only waits for an answer that never comes.
+    return NoWindowManager(m_window) || SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
 }  // namespace zarvo::sdl

@@ -38,10 +38,17 @@ public:
     // Back to the centred start-up form after the display has let go of the screen.
     void RestoreForm();
 
+    // The field in a resizable window of the largest whole multiple of its size that fits in 90 % of the
+    // desktop, centred; or over the whole screen (false when full-screen mode was refused).
+    void ShowFieldWindowed();
+    bool ShowFieldFullScreen();
+    bool Windowed() const { return m_windowed; }
+
 private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     int m_fieldWidth = 0, m_fieldHeight = 0;
+    bool m_windowed = false;
 };
 
 }  // namespace zarvo::sdl

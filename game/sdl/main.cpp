@@ -1,5 +1,6 @@
 // zarvo: the game. Shows its start-up form, then steps the program until it ends.
 #define SDL_MAIN_HANDLED
+#include "core/controls.h"
 #include "core/game_program.h"
 #include "common/install_paths.h"
 #include "paced_step.h"
@@ -18,6 +19,8 @@ int main() {
         // Without kestrum/ beside the program this is an installed copy: data, settings and log apart.
         if (zarvo::InstallPaths paths = zarvo::DecideInstallPaths(zarvo::SystemPathInputs(folder)); !paths.portable)
             sdl.platform.installed = std::move(paths);
+        // Pads plugged in before the start are announced as the subsystem starts.
+        sdl.controls.Start(zarvo::ExtraSettingsFile(sdl.platform).parent_path());
         zarvo::GameProgram program(sdl.platform);
         sdl.form.Show();
         while (!program.Ended()) zarvo::sdl::StepPaced(program, sdl);

@@ -3,6 +3,7 @@
 
 #include "core/display_mode.h"
 #include "core/errors.h"
+#include "core/frame_cap.h"
 #include "core/sprite_check.h"
 #include "x_server.h"
 
@@ -64,11 +65,14 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
                             " is larger than the renderer's largest texture");
 
     m_fullScreen = true;
-    m_window.CoverScreen();
-    // Asking an absent window manager for full-screen mode only waits for an answer that never comes.
-    if (!NoWindowManager(m_window.Sdl()) &&
-        SDL_SetWindowFullscreen(m_window.Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    // The field's size first: a window's first size is a multiple of it.
+    m_window.SetField(width, height);
+    if (m_startWindowed) {
+        m_window.ShowFieldWindowed();
+    } else if (!m_window.ShowFieldFullScreen()) {
+        m_window.ClearField();
         RaiseSdl(Err::FullScreen);
+    }
     SDL_ShowWindow(m_window.Sdl());
     SDL_RaiseWindow(m_window.Sdl());
     // Vsync is what the renderer can give; the flip keeps to the refresh rate by itself where it cannot.
@@ -261,7 +265,10 @@ void SdlDisplay::PaceToRefresh() {
     SDL_DisplayMode mode{};
     int hz = 60;
     if (SDL_GetWindowDisplayMode(m_window.Sdl(), &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1000000000 / hz));
+    // A cap only ever lowers the rate: with vsync the present has already waited for the retrace.
+    const FrameCap cap(m_maxFrameRate, hz);
+    const int64_t periodNs = cap.Active() ? cap.IntervalNs() : 1000000000 / hz;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(periodNs));
     const auto now = Clock::now();
     if (!m_nextFlip || now > *m_nextFlip + period) {
         m_nextFlip = now + period;
@@ -269,6 +276,23 @@ void SdlDisplay::PaceToRefresh() {
     }
     std::this_thread::sleep_until(*m_nextFlip);
     *m_nextFlip += period;
+}
+
+void SdlDisplay::UseOptions(bool windowed, int32_t maxFrameRate) {
+    m_startWindowed = windowed;
+    m_maxFrameRate = maxFrameRate;
+}
+
+bool SdlDisplay::ToggleWindow() {
+    if (!IsOpen()) return false;
+    if (m_window.Windowed()) {
+        m_window.ShowFieldFullScreen();
+    } else {
+        m_window.ShowFieldWindowed();
+    }
+    SDL_ShowWindow(m_window.Sdl());
+    SDL_RaiseWindow(m_window.Sdl());
+    return true;
 }
 
 void SdlDisplay::ReleaseSprites() {

@@ -40,6 +40,11 @@ public:
     void DrawText(int32_t x, int32_t y, std::string_view text) override;
     void Flip() override;
 
+    // Before CreateDDS: the field in a window rather than over the screen, and a cap of the flip's pacing.
+    void UseOptions(bool windowed, int32_t maxFrameRate);
+    // Full screen to window and back while the display is open; false when it is not.
+    bool ToggleWindow();
+
     bool IsOpen() const { return m_backBuffer != nullptr; }
     SDL_Texture* BackBuffer() const { return m_backBuffer; }
     // How many texts have been rasterised so far; a cache hit does not count.
@@ -70,6 +75,8 @@ private:
     SDL_Texture* m_scaleBuffer = nullptr;
     uint32_t m_format = SDL_PIXELFORMAT_UNKNOWN;
     bool m_fullScreen = false;
+    bool m_startWindowed = false;
+    int32_t m_maxFrameRate = 0;
     std::map<Sheet, Sprite> m_sprites;
     FontSource m_font = FontSource::Window;
     Colour m_colour = 0;

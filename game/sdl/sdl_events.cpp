@@ -27,6 +27,8 @@ std::optional<InputEvent> SdlEvents::Translate(const SDL_Event& e) {
         // Closing the window from outside ends the program as the Exit button does.
         case SDL_QUIT: return Exit();
         case SDL_KEYDOWN: {
+            // The window's own chords: the menu never sees them.
+            if (WindowChord(e.key)) return std::nullopt;
             const int16_t vk = VirtualKeyFor(e.key.keysym.sym);
             if (vk == 0) return std::nullopt;
             InputEvent k;
@@ -40,8 +42,22 @@ std::optional<InputEvent> SdlEvents::Translate(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN: return ButtonDown(e.button);
         case SDL_MOUSEBUTTONUP: return ButtonUp(e.button);
         case SDL_WINDOWEVENT: return WindowChanged(e.window);
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION: return m_controls ? m_controls->Translate(e) : std::nullopt;
         default: return std::nullopt;
     }
+}
+
+bool SdlEvents::WindowChord(const SDL_KeyboardEvent& k) {
+    const bool chord = k.keysym.scancode == SDL_SCANCODE_F11 ||
+                       (k.keysym.scancode == SDL_SCANCODE_RETURN && (k.keysym.mod & KMOD_ALT) != 0);
+    if (!chord) return false;
+    // A held chord switches once.
+    if (m_controls && !k.repeat) m_controls->ToggleWindow();
+    return true;
 }
 
 std::optional<InputEvent> SdlEvents::MouseMoveAt(int x, int y) const {

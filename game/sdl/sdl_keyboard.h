@@ -5,6 +5,9 @@
 
 #include <SDL_scancode.h>
 
+#include <array>
+#include <cstdint>
+
 namespace zarvo::sdl {
 
 // The DirectInput scan code of an SDL scancode, or 0 for a key with none.
@@ -12,6 +15,7 @@ int ScanCodeFor(SDL_Scancode key);
 
 class SdlKeyboard final : public KeyboardDevice {
 public:
+    SdlKeyboard();
     // There is a keyboard state as soon as SDL's video (and with it its keyboard) is up.
     bool Create() override;
     void SetDataFormat() override {}
@@ -19,6 +23,9 @@ public:
     void Acquire() override {}
     // SDL's state as the last event pump left it: the tick runs right after one.
     void GetDeviceState(KeyState& state) override;
+
+private:
+    std::array<uint8_t, SDL_NUM_SCANCODES> m_scanOf{};
 };
 
 }  // namespace zarvo::sdl

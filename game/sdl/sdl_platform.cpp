@@ -10,7 +10,11 @@ SdlPlatform::SdlPlatform(const PlatformOptions& options, std::filesystem::path p
       window(options.renderer),
       form(window, fonts),
       display(window, fonts, options.pacing),
+      controls(display),
       events(window, form),
-      platform{clock, events, form, display, keyboard, std::move(programFolder), UserDecimalSeparator()} {}
+      platform{clock, events, form, display, keyboard, std::move(programFolder), UserDecimalSeparator()} {
+    events.SetControls(&controls);
+    platform.controls = &controls;
+}
 
 }  // namespace zarvo::sdl

@@ -5,6 +5,7 @@
 #include "fonts.h"
 #include "game_window.h"
 #include "sdl_clock.h"
+#include "sdl_controls.h"
 #include "sdl_display.h"
 #include "sdl_events.h"
 #include "sdl_keyboard.h"
@@ -30,6 +31,7 @@ struct SdlPlatform {
     GameWindow window;
     StartupWindow form;
     SdlDisplay display;
+    SdlControls controls;
     SdlEvents events;
     SdlKeyboard keyboard;
     Platform platform;

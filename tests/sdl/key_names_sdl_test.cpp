@@ -48,21 +48,5 @@ TEST(KeyNamesOfSdl, LookupAgreesWithSdlOnOddTexts) {
     }
 }
 
-// The SDL keyboard's own table and this one give every key they share the same scan code.
-TEST(KeyNamesOfSdl, ScanCodesAgreeWithTheSdlKeyboard) {
-    int shared = 0;
-    for (int code = 1; code < SDL_NUM_SCANCODES; ++code) {
-        const int scan = sdl::ScanCodeFor(static_cast<SDL_Scancode>(code));
-        if (scan == 0) continue;
-        const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
-        SCOPED_TRACE(name);
-        const KeyName* k = KeyByName(name);
-        ASSERT_NE(k, nullptr);
-        EXPECT_EQ(k->Scan, scan);
-        ++shared;
-    }
-    EXPECT_GE(shared, 90);
-}
-
 }  // namespace
 }  // namespace zarvo

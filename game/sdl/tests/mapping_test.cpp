@@ -90,7 +90,9 @@ TEST(KeyTables, KeyStateUsesTheDirectInputScanCodes) {
                  {SDL_SCANCODE_UP, Scan::Up},         {SDL_SCANCODE_LEFT, Scan::Left},
                  {SDL_SCANCODE_RIGHT, Scan::Right},   {SDL_SCANCODE_DOWN, Scan::Down},
                  {SDL_SCANCODE_RETURN, 28},           {SDL_SCANCODE_SPACE, 57},
-                 {SDL_SCANCODE_F11, 87},              {SDL_SCANCODE_F13, 0}};
+                 {SDL_SCANCODE_F11, 87},              {SDL_SCANCODE_F13, 0x64},
+                 {SDL_SCANCODE_KP_2, 80},             {SDL_SCANCODE_RCTRL, 157},
+                 {SDL_SCANCODE_NONUSBACKSLASH, 0},    {SDL_SCANCODE_UNKNOWN, 0}};
     for (const auto& c : cases) EXPECT_EQ(ScanCodeFor(c.key), c.scan) << SDL_GetScancodeName(c.key);
 }
 
