@@ -37,6 +37,8 @@ void SdlControls::Start(const std::filesystem::path& settingsFolder) {
     // Read by the subsystem as it starts; a file that is not there changes nothing.
     if (!settingsFolder.empty() && std::filesystem::is_regular_file(mappings, ec))
         SDL_SetHint(SDL_HINT_GAMECONTROLLERCONFIG_FILE, mappings.c_str());
+    // The keyboard is read while the window is not in front; the pads are too.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     m_started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
