@@ -184,6 +184,45 @@ if [ "$box_y" -gt 0 ]; then
 fi
 above "$(mean "$menu" "$(area 10 10 60 14)")" 0.02 || fail "no FPS line at the top-left corner"
 
+# Alt+Enter: the field in a window of its own size (1x fits in 90 % of this screen), then letterboxed in a
+# wider window, then Alt+Enter again: the whole screen, letterboxed as before.
+window_geometry() { xdotool search --name '^Zarvo$' getwindowgeometry --shell | tr '\n' ' '; }
+in_window() {
+  local geom
+  geom=$(window_geometry)
+  eval "$geom"
+  [ "$WIDTH" -eq "$1" ] && [ "$HEIGHT" -eq "$2" ]
+}
+xdotool key alt+Return
+wait_until "a window of the field's size after Alt+Enter" 10 in_window "$field_w" "$field_h"
+eval "$(window_geometry)"
+win_x=$X win_y=$Y
+windowed_menu() {
+  shot "$work/windowed.png"
+  above "$(mean "$work/windowed.png" "140x32+$((win_x + menu_x))+$((win_y + $(button_top 1)))")" 0.15
+}
+wait_until "the menu in the window" 10 windowed_menu
+cp "$work/windowed.png" "$outdir/smoke-windowed.png"
+xdotool search --name '^Zarvo$' windowsize --sync 1000 600 || xdotool search --name '^Zarvo$' windowsize 1000 600
+wait_until "the window to widen" 10 in_window 1000 600
+letterboxed_in_window() {
+  shot "$work/windowed-wide.png"
+  above "$(mean "$work/windowed-wide.png" "140x32+$((win_x + 100 + menu_x))+$((win_y + $(button_top 1)))")" 0.15 &&
+    above 0.001 "$(mean "$work/windowed-wide.png" "90x600+$((win_x + 5))+$win_y")"
+}
+wait_until "the field letterboxed in the wider window" 10 letterboxed_in_window
+xdotool key alt+Return
+wait_until "the whole screen after Alt+Enter again" 10 in_window "$screen_w" "$screen_h"
+fullscreen_again() {
+  shot "$work/full-again.png"
+  above "$(mean "$work/full-again.png" "$(button_area 1)")" 0.15 && above "$(mean "$work/full-again.png" "$(button_area 5)")" 0.15
+}
+wait_until "the letterboxed field on the whole screen again" 10 fullscreen_again
+if [ "$box_y" -gt 0 ]; then
+  above 0.001 "$(mean "$work/full-again.png" "${screen_w}x${box_y}+0+0")" || fail "the bar above the field is not black again"
+fi
+echo "Alt+Enter: window, letterboxed in it, and the full screen again"
+
 # The pointer over button 1 lights it up: the mouse reports field pixels.
 point_at_button 1
 highlighted() { shot "$work/hover.png"; above "$(mean "$work/hover.png" "$(button_area 1)" R)" "$(mean "$menu" "$(button_area 1)" R)"; }
