@@ -223,3 +223,42 @@ TEST(MoveTick, SaysWhatItSawUpToAnError) {
 
 }  // namespace
 }  // namespace zarvo
+
+namespace zarvo {
+namespace {
+
+// A pad known during the start-up pause keeps its slot, but its Start and Back act only once the screen
+// loop runs: a press in the pause neither starts a match nor holds Tab later.
+TEST_F(Stepping, PadStartAndBackDoNothingBeforeTheScreenLoop) {
+    GameProgram program(platform);
+    program.Step();
+    ASSERT_EQ(program.Phase(), ProgramPhase::Pause);
+    InputEvent pad;
+    pad.kind = InputEvent::Kind::PadAdded;
+    pad.pad = 5;
+    events.Push(pad);
+    pad.kind = InputEvent::Kind::PadButtonMoved;
+    pad.padButton = PadButton::Start;
+    pad.down = true;
+    events.Push(pad);
+    program.Step();
+    EXPECT_EQ(program.ControlsInUse().Pads().PlayerOf(5), 2);
+    EXPECT_EQ(program.Match().GameState, GameScreen::StateMenu);
+    EXPECT_FALSE(program.Timers().tmrMove.Enabled());
+
+    StepToScreenLoop(program);
+    // Still held from the pause: no new press.
+    events.Push(pad);
+    program.Step();
+    EXPECT_EQ(program.Match().GameState, GameScreen::StateMenu);
+    pad.down = false;
+    events.Push(pad);
+    pad.down = true;
+    events.Push(pad);
+    program.Step();
+    EXPECT_EQ(program.Match().GameState, GameScreen::StatePlaying);
+    EXPECT_TRUE(program.Timers().tmrMove.Enabled());
+}
+
+}  // namespace
+}  // namespace zarvo
