@@ -45,35 +45,15 @@ QString Reason(const std::error_code& failure) {
   return QString::fromStdString(FromSystemCharset(std::strerror(failure.value())));
 }
 
-bool IsModifierKey(int key) {
-  switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// What the keyboard's layout calls the key ("Ф" where a Russian layout has it), or empty where that name
-// would not tell the key apart: a left or right modifier, or a keypad key that looks like a main one.
+// The character the layout puts on the key (Qt's key text, "Ф" where a Russian layout has A), or empty for a
+// key that prints none or would look like another: the keypad's, Space, the modifiers. Those keep their table name.
 QString LayoutName(const QKeyEvent& event) {
-  const int key = event.key();
-  if (IsModifierKey(key) || event.modifiers().testFlag(Qt::KeypadModifier)) {
-    return {};
+  if (event.modifiers().testFlag(Qt::KeypadModifier)) return {};
+  QString text = event.text();
+  if (text.size() != 1 || !text.at(0).isPrint() || text.at(0).isSpace()) {
+    const int key = event.key();
+    text = key > 0x20 && key < 0x10000 ? QString(QChar(key)) : QString();  // a letter typed with Ctrl held
   }
-  if (key != 0 && key != Qt::Key_unknown) {
-    const QString text = QKeySequence(key).toString(QKeySequence::NativeText);
-    if (!text.isEmpty()) {
-      return text;
-    }
-  }
-  const QString text = event.text();
   return text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace() ? text.toUpper() : QString();
 }
 
@@ -147,7 +127,8 @@ FrmControls::FrmControls(QString programFolder, Warning warn, QWidget* parent)
 FrmControls::FrmControls(InstallPaths paths, Warning warn, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       paths_(std::move(paths)),
-      warn_(std::move(warn)) {
+      warn_(std::move(warn)),
+      layout_(LayoutKeyNames::ForApplication()) {
   setObjectName(QStringLiteral("frmControls"));
   setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
   setWindowTitle(QStringLiteral("Управление"));
@@ -260,15 +241,23 @@ void FrmControls::LoadSettings() {
   }
 }
 
-// A key read from the file has only its table name until it is pressed here.
+// A key read from the file is named by the display's layout; one pressed here by what Qt said of it.
 void FrmControls::ShowBinding(std::size_t index, const QString& layoutName) {
-  cmdKeys[index]->ShowKey(layoutName.isEmpty() ? Latin1(keys_[index]) : layoutName);
+  QString name = layoutName;
+  if (const KeyName* key = KeyByName(keys_[index]); name.isEmpty() && key != nullptr) name = layout_.NameOf(key->Evdev);
+  cmdKeys[index]->ShowKey(name.isEmpty() ? Latin1(keys_[index]) : name);
+}
+
+void FrmControls::UseLayout(LayoutKeyNames layout) {
+  layout_ = std::move(layout);
+  for (std::size_t i = 0; i < kBindingCount; ++i) ShowBinding(i, QString());
 }
 
 // The game would refuse the same keys at its start; refusing them here shows why at once.
 void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& layoutName) {
   const KeyName* key = KeyByEvdev(evdev);
-  const QString name = layoutName.isEmpty() && key ? Latin1(key->SdlName) : layoutName;
+  QString name = layoutName.isEmpty() && key ? layout_.NameOf(key->Evdev) : layoutName;
+  if (name.isEmpty() && key != nullptr) name = Latin1(key->SdlName);
   if (key == nullptr) {
     lblRefused->setText(QStringLiteral("Эту клавишу игра не знает: не принята"));
     return;

@@ -11,6 +11,7 @@
 
 #include "common/install_paths.h"
 #include "controls_values.h"
+#include "layout_key_names.h"
 
 class QCheckBox;
 class QComboBox;
@@ -57,6 +58,9 @@ class FrmControls : public QWidget {
   // Where the dialog reads and saves: beside config.cfg; empty when there is no home at all.
   std::filesystem::path ControlsFile() const;
 
+  // The layout that names keys read from the file; the display's own unless told otherwise.
+  void UseLayout(LayoutKeyNames layout);
+
  protected:
   void showEvent(QShowEvent* event) override;
 
@@ -72,6 +76,7 @@ class FrmControls : public QWidget {
 
   InstallPaths paths_;
   Warning warn_;
+  LayoutKeyNames layout_;
   bool loaded_ = false;
   std::array<std::string, kBindingCount> keys_{};
 

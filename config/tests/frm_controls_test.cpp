@@ -58,6 +58,9 @@ class FrmControlsTest : public QObject {
   void refusesKeysTheGameWouldRefuse_data();
   void refusesKeysTheGameWouldRefuse();
   void keypadEnterIsFree();
+  void keysReadFromTheFileAreNamedByTheLayout();
+  void layoutNames_data();
+  void layoutNames();
   void clickingElsewhereEndsTheWait();
   void savesWhatTheGameReadsBack();
   void aSaveKeepsOtherLinesAndWritesNoComment();
@@ -256,7 +259,7 @@ void FrmControlsTest::refusesKeysTheGameWouldRefuse_data() {
   QTest::addColumn<int>("qtKey");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("message");
-  QTest::newRow("Escape") << 0 << 1 << int(Qt::Key_Escape) << "\x1b" << "«Esc» занята самой игрой";
+  QTest::newRow("Escape") << 0 << 1 << int(Qt::Key_Escape) << "\x1b" << "«Escape» занята самой игрой";
   QTest::newRow("Tab") << 0 << 15 << int(Qt::Key_Tab) << "\t" << "«Tab» занята самой игрой";
   QTest::newRow("F11") << 5 << 87 << int(Qt::Key_F11) << "" << "«F11» занята самой игрой";
   QTest::newRow("Enter") << 7 << 28 << int(Qt::Key_Return) << "\r" << "занята самой игрой";
@@ -292,6 +295,41 @@ void FrmControlsTest::keypadEnterIsFree() {
   Press(1, 96, Qt::Key_Enter, QStringLiteral("\r"), Qt::KeypadModifier);
   QVERIFY(Refused().isEmpty());
   QCOMPARE(Key(1)->text(), QStringLiteral("Keypad Enter"));
+}
+
+void FrmControlsTest::keysReadFromTheFileAreNamedByTheLayout() {
+  Write("[Keys]\nPlayer1Left = Q\nPlayer1Right = Keypad 6\n");
+  Open();
+  QCOMPARE(Key(0)->text(), QStringLiteral("Q"));  // the offscreen platform has no layout: the table's names
+  form_->UseLayout(LayoutKeyNames::ForLayout("ru"));
+  const QStringList shown{"Й", "Keypad 6", "Up", "Down", "Ф", "В", "Ц", "Ы"};
+  for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
+  Press(1, 31, 0, QString());  // S, which player 2 has: named in the layout's own letter
+  QVERIFY2(Refused().contains(QStringLiteral("«Ы» уже у: Игрок 2, вниз")), qPrintable(Refused()));
+}
+
+void FrmControlsTest::layoutNames_data() {
+  QTest::addColumn<QString>("layout");
+  QTest::addColumn<int>("evdev");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("us letter") << "us" << 30 << "A";
+  QTest::newRow("us punctuation") << "us" << 12 << "-";
+  QTest::newRow("ru letter") << "ru" << 30 << "Ф";
+  QTest::newRow("ru where us has a full stop") << "ru" << 52 << "Ю";
+  QTest::newRow("de where us has Y") << "de" << 21 << "Z";
+  QTest::newRow("arrow keys print nothing") << "ru" << 105 << "";
+  QTest::newRow("nor does the keypad") << "us" << 72 << "";
+  QTest::newRow("nor Space") << "us" << 57 << "";
+  QTest::newRow("nor a modifier") << "us" << 42 << "";
+  QTest::newRow("a layout that does not exist") << "no-such-layout" << 30 << "";
+  QTest::newRow("a code no key has") << "us" << -8 << "";
+}
+
+void FrmControlsTest::layoutNames() {
+  QFETCH(QString, layout);
+  QFETCH(int, evdev);
+  QTEST(LayoutKeyNames::ForLayout(layout.toStdString()).NameOf(evdev), "name");
+  QCOMPARE(LayoutKeyNames().NameOf(evdev), QString());
 }
 
 void FrmControlsTest::clickingElsewhereEndsTheWait() {
