@@ -111,7 +111,8 @@ void FrmControlsTest::Open(const InstallPaths& paths) {
     texts_ << text;
   });
   form_->show();
-  QCoreApplication::processEvents();
+  form_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(form_.get()));  // so the focus checks below mean something
 }
 
 // A key as the X server delivers it: Qt's native scan code is the evdev code plus 8.
@@ -138,7 +139,7 @@ void FrmControlsTest::opensWithTheGamesDefaultsWithoutAFile() {
   QVERIFY(Refused().isEmpty());
   QVERIFY(titles_.isEmpty());
   QVERIFY(!QFile::exists(File()));  // opening writes nothing
-  QVERIFY(form_->findChild<QPushButton*>(QStringLiteral("cmdSave"))->hasFocus() || !form_->isActiveWindow());
+  QVERIFY(form_->findChild<QPushButton*>(QStringLiteral("cmdSave"))->hasFocus());
 }
 
 void FrmControlsTest::showsWhatTheGameReads_data() {
@@ -280,7 +281,7 @@ void FrmControlsTest::refusesKeysTheGameWouldRefuse() {
   Press(index, evdev, qtKey, text);
   QVERIFY2(Refused().contains(message), qPrintable(Refused()));
   QCOMPARE(Key(index)->text(), before);
-  QVERIFY(Key(index)->hasFocus() || !form_->isActiveWindow());  // Tab did not move on
+  QVERIFY(Key(index)->hasFocus());  // Tab did not move on
   Save();
   QVERIFY(titles_.isEmpty());
   QCOMPARE(LoadExtraSettings(ToStd(File())).Settings, ExtraSettings{});
@@ -337,13 +338,11 @@ void FrmControlsTest::clickingElsewhereEndsTheWait() {
   QTest::mouseClick(Key(0), Qt::LeftButton);
   QVERIFY(Key(0)->Capturing());
   QCOMPARE(Key(0)->text(), QStringLiteral("Нажмите клавишу"));
-  Key(1)->setFocus();
-  if (!Key(0)->hasFocus()) {  // without an active window the offscreen platform keeps focus where it was
-    QVERIFY(!Key(0)->Capturing());
-    QCOMPARE(Key(0)->text(), QStringLiteral("Left"));
-  }
-  Key(0)->StopCapture();
+  QTest::mouseClick(Child<QCheckBox>("chkRumble"), Qt::LeftButton);  // takes the focus
+  QVERIFY(!Key(0)->hasFocus());
+  QVERIFY(!Key(0)->Capturing());
   QCOMPARE(Key(0)->text(), QStringLiteral("Left"));
+  QVERIFY(!Child<QCheckBox>("chkRumble")->isChecked());
 }
 
 void FrmControlsTest::savesWhatTheGameReadsBack() {
