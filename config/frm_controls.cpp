@@ -12,7 +12,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 
 #include "app_icon.h"
 #include "common/key_names.h"
@@ -114,11 +113,6 @@ bool KeyButton::event(QEvent* event) {
 void KeyButton::focusOutEvent(QFocusEvent* event) {
   if (capturing_) StopCapture();
   QPushButton::focusOutEvent(event);
-}
-
-void FrmControls::ShowWarningBox(QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-  box.exec();
 }
 
 FrmControls::FrmControls(QString programFolder, Warning warn, QWidget* parent)

@@ -11,6 +11,7 @@
 
 #include "common/install_paths.h"
 #include "controls_values.h"
+#include "frm_main.h"
 #include "layout_key_names.h"
 
 class QCheckBox;
@@ -48,12 +49,11 @@ class FrmControls : public QWidget {
   Q_OBJECT
 
  public:
-  using Warning = std::function<void(QWidget* parent, const QString& title, const QString& text)>;
+  // The same box as the settings dialog's; tests pass their own.
+  using Warning = FrmMain::Warning;
 
-  static void ShowWarningBox(QWidget* parent, const QString& title, const QString& text);
-
-  explicit FrmControls(QString programFolder, Warning warn = &FrmControls::ShowWarningBox, QWidget* parent = nullptr);
-  explicit FrmControls(InstallPaths paths, Warning warn = &FrmControls::ShowWarningBox, QWidget* parent = nullptr);
+  explicit FrmControls(QString programFolder, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
+  explicit FrmControls(InstallPaths paths, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
 
   // Where the dialog reads and saves: beside config.cfg; empty when there is no home at all.
   std::filesystem::path ControlsFile() const;
