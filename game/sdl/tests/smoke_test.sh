@@ -274,3 +274,20 @@ wait_until "the menu after the credits" 10 menu_again
 xdotool key Escape
 wait_for_end 10
 echo "menu, match, credits and quitting: passed; screenshots in $outdir"
+
+# --- Windowed = 1 in zarvo.cfg: the game starts in the window, F11 takes it to the whole screen.
+windowed="$work/windowed"
+make_folder "$windowed" 32
+printf '[Display]\r\nWindowed = 1\r\n' >"$windowed/kestrum/zarvo.cfg"
+start_game "$windowed"
+wait_until "the game to start in a window" 30 in_window "$field_w" "$field_h"
+eval "$(window_geometry)"
+win_x=$X win_y=$Y
+wait_until "the menu in the first window" 20 windowed_menu
+xdotool key F11
+wait_until "the whole screen after F11" 10 in_window "$screen_w" "$screen_h"
+wait_until "the field on the whole screen after F11" 10 fullscreen_again
+xdotool key Escape
+wait_for_end 10
+[ ! -s "$work/game.log" ] || fail "zarvo wrote to standard error: $(cat "$work/game.log")"
+echo "Windowed = 1: started in the window, F11 to the full screen"
