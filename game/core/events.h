@@ -33,13 +33,13 @@ private:
 struct InputEvent {
     enum class Kind { MouseMove, MouseDown, KeyDown, ExitClick, PadAdded, PadRemoved, PadButtonMoved, PadAxisMoved };
     Kind kind = Kind::MouseMove;
-    float x = 0, y = 0;    // MouseMove: pixels from the window's top-left corner
-    int button = 1;        // MouseDown
-    int16_t keyCode = 0;   // KeyDown: virtual-key code, Escape 27
-    int32_t pad = 0;       // Pad*: the pad's instance id
+    float x = 0, y = 0;                  // MouseMove: pixels from the window's top-left corner
+    int button = 1;                      // MouseDown
+    int16_t keyCode = 0;                 // KeyDown: virtual-key code, Escape 27
+    int32_t pad = 0;                     // Pad*: the pad's instance id
     PadButton padButton = PadButton::A;  // PadButtonMoved, with `down`
     bool down = false;
-    PadAxis padAxis = PadAxis::LeftX;    // PadAxisMoved, with `axisValue`
+    PadAxis padAxis = PadAxis::LeftX;  // PadAxisMoved, with `axisValue`
     int32_t axisValue = 0;
 };
 

@@ -13,8 +13,8 @@ namespace zarvo {
 // What a tick did that its caller acts on. A tick that raises ends where it stands: what it had changed
 // stays, `error` holds what it raised, and the flags say what it saw up to there.
 struct TickResult {
-    bool escapeSeen = false;   // the caller stops both match timers
-    bool matchClosed = false;  // EndMatch ran, by Escape or by the point limit
+    bool escapeSeen = false;        // the caller stops both match timers
+    bool matchClosed = false;       // EndMatch ran, by Escape or by the point limit
     std::array<bool, 2> wallHit{};  // by player - 1: that player's ball hit a wall in this tick
     std::optional<GameError> error;
 };

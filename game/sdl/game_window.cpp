@@ -118,7 +118,8 @@ void GameWindow::ShowFieldWindowed() {
     SDL_SetWindowBordered(m_window, SDL_TRUE);
     SDL_SetWindowResizable(m_window, SDL_TRUE);
     SDL_SetWindowSize(m_window, size.Width, size.Height);
-    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_MASK | static_cast<unsigned>(display < 0 ? 0 : display));
+    const int centred =
+        static_cast<int>(SDL_WINDOWPOS_CENTERED_MASK | static_cast<unsigned>(display < 0 ? 0 : display));
     SDL_SetWindowPosition(m_window, centred, centred);
 }
 

@@ -103,6 +103,8 @@ void SdlControls::RumblePad(const RumbleRequest& rumble) {
         SDL_GameControllerRumble(pad, rumble.LowFrequency, rumble.HighFrequency, rumble.DurationMs);
 }
 
-void SdlControls::UseDisplayOptions(bool windowed, int32_t maxFrameRate) { m_display.UseOptions(windowed, maxFrameRate); }
+void SdlControls::UseDisplayOptions(bool windowed, int32_t maxFrameRate) {
+    m_display.UseOptions(windowed, maxFrameRate);
+}
 
 }  // namespace zarvo::sdl

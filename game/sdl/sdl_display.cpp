@@ -60,9 +60,9 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     if (SDL_GetRendererInfo(renderer, &info) != 0) RaiseSdl(Err::TooLargeForRenderer);
     if ((info.max_texture_width > 0 && width > info.max_texture_width) ||
         (info.max_texture_height > 0 && height > info.max_texture_height))
-        throw GameError(Err::TooLargeForRenderer,
-                        "Display size " + std::to_string(width) + "x" + std::to_string(height) +
-                            " is larger than the renderer's largest texture");
+        throw GameError(Err::TooLargeForRenderer, "Display size " + std::to_string(width) + "x" +
+                                                      std::to_string(height) +
+                                                      " is larger than the renderer's largest texture");
 
     m_fullScreen = true;
     // The field's size first: a window's first size is a multiple of it.

@@ -49,8 +49,8 @@ void Validate(const Command& c, bool beforeFirstFrame, bool anyKeyName) {
         std::string why;
         Check(c, n == 2, "wants NAME VALUE");
         Check(c, CheckAssignment(c.args[0], c.args[1], why), why);
-    } else if (c.name == "press" || c.name == "state" || c.name == "log" || c.name == "draws" ||
-               c.name == "pointer" || c.name == "pads") {
+    } else if (c.name == "press" || c.name == "state" || c.name == "log" || c.name == "draws" || c.name == "pointer" ||
+               c.name == "pads") {
         Check(c, n == 0, "takes no argument");
     } else if (c.name == "nokeyboard") {
         Check(c, n == 0, "takes no argument");

@@ -18,9 +18,16 @@ struct ButtonName {
     PadButton button;
 };
 constexpr std::array<ButtonName, 10> ButtonNames{{
-    {"a", PadButton::A}, {"b", PadButton::B}, {"x", PadButton::X}, {"y", PadButton::Y},
-    {"back", PadButton::Back}, {"start", PadButton::Start}, {"dpup", PadButton::DpadUp},
-    {"dpdown", PadButton::DpadDown}, {"dpleft", PadButton::DpadLeft}, {"dpright", PadButton::DpadRight},
+    {"a", PadButton::A},
+    {"b", PadButton::B},
+    {"x", PadButton::X},
+    {"y", PadButton::Y},
+    {"back", PadButton::Back},
+    {"start", PadButton::Start},
+    {"dpup", PadButton::DpadUp},
+    {"dpdown", PadButton::DpadDown},
+    {"dpleft", PadButton::DpadLeft},
+    {"dpright", PadButton::DpadRight},
 }};
 
 std::optional<PadButton> ButtonByName(const std::string& name) {

@@ -44,12 +44,12 @@ TEST(Pads, TheStickActsPerAxisBeyondTheDeadZone) {
         int value;
         Speeds speeds;
     } cases[] = {
-        {"leftx", 8000, {0, 0, 0, 0}},   {"leftx", -8000, {0, 0, 0, 0}},  {"leftx", 8001, {0, 0, 1, 0}},
-        {"leftx", -8001, {0, 0, -1, 0}}, {"lefty", 32767, {0, 0, 0, 1}},  {"lefty", -32768, {0, 0, 0, -1}},
+        {"leftx", 8000, {0, 0, 0, 0}},   {"leftx", -8000, {0, 0, 0, 0}}, {"leftx", 8001, {0, 0, 1, 0}},
+        {"leftx", -8001, {0, 0, -1, 0}}, {"lefty", 32767, {0, 0, 0, 1}}, {"lefty", -32768, {0, 0, 0, -1}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SpeedsAfterOneTick(folder, "pad add 1\npad axis 1 " + std::string(c.axis) + " " +
-                                                 std::to_string(c.value) + "\n"),
+        EXPECT_EQ(SpeedsAfterOneTick(
+                      folder, "pad add 1\npad axis 1 " + std::string(c.axis) + " " + std::to_string(c.value) + "\n"),
                   c.speeds)
             << c.axis << " " << c.value;
     // Back to the centre lets go.
@@ -59,8 +59,7 @@ TEST(Pads, TheStickActsPerAxisBeyondTheDeadZone) {
 TEST(Pads, APadAddsToTheKeysHeldAndNeverDoublesThem) {
     ProgramFolder folder;
     // A (player 2 left) held on the keyboard and on the pad counts once; against D they cancel out.
-    EXPECT_EQ(SpeedsAfterOneTick(folder, "keys A Left\npad add 1\npad button 1 dpleft down\n"),
-              (Speeds{-1, 0, -1, 0}));
+    EXPECT_EQ(SpeedsAfterOneTick(folder, "keys A Left\npad add 1\npad button 1 dpleft down\n"), (Speeds{-1, 0, -1, 0}));
     EXPECT_EQ(SpeedsAfterOneTick(folder, "keys D\npad add 1\npad button 1 dpleft down\n"), (Speeds{}));
     // D-pad and stick together also count once.
     EXPECT_EQ(SpeedsAfterOneTick(folder, "pad add 1\npad button 1 dpup down\npad axis 1 lefty -30000\n"),
@@ -107,7 +106,8 @@ TEST(Pads, StartActsPerScreenAndNeverEndsTheProgram) {
 
     // On the menu: a match as by button 1; the same press, held, does not close it again.
     const auto menu =
-        RunSim(folder, "pad add 1\npad button 1 start down\nframes 3\nstate\npad button 1 start down\nframes 1\nstate\n")
+        RunSim(folder,
+               "pad add 1\npad button 1 start down\nframes 3\nstate\npad button 1 start down\nframes 1\nstate\n")
             .States();
     EXPECT_EQ(menu.at(0).Num("GameState"), 4);
     EXPECT_TRUE(menu.at(0).Flag("tmrMove"));
@@ -115,9 +115,8 @@ TEST(Pads, StartActsPerScreenAndNeverEndsTheProgram) {
     EXPECT_EQ(menu.at(1).Num("GameState"), 4) << "a repeated down without an up is no new press";
 
     // A third pad's Start does nothing.
-    const auto third = RunSim(folder, "pad add 1\npad add 2\npad add 3\npad button 3 start down\nframes 1\nstate\n")
-                           .States()
-                           .at(0);
+    const auto third =
+        RunSim(folder, "pad add 1\npad add 2\npad add 3\npad button 3 start down\nframes 1\nstate\n").States().at(0);
     EXPECT_EQ(third.Num("GameState"), 0);
 }
 
@@ -156,8 +155,8 @@ TEST(Pads, TheNoticeTheLightAndTheRumble) {
     EXPECT_TRUE(PadNotices(RunSim(folder, "pad add 4\nframes 1\npad remove 4\nframes 1\ndraws\n")).empty());
 
     const SimRun run = RunSim(folder, OneTickPerFrame + "pad add 4\npad add 6\n"
-                                          // Player 2 against the left wall.
-                                          "set Players.2.X 52\nset Players.2.MX -5\nframes 1\npads\n");
+                                                        // Player 2 against the left wall.
+                                                        "set Players.2.X 52\nset Players.2.MX -5\nframes 1\npads\n");
     const auto& out = run.lines;
     const auto has = [&](const std::string& line) { return std::find(out.begin(), out.end(), line) != out.end(); };
     EXPECT_TRUE(has("{\"light\":4,\"r\":0,\"g\":0,\"b\":220}"));
@@ -191,9 +190,8 @@ TEST(Keys, RefusedBindingsAreLoggedAfterTheDisplayLineAndKeepTheirDefaults) {
     EXPECT_EQ(s.Num("Players.1.MY"), 0) << "S kept for player 2 down, against W up";
     EXPECT_EQ(s.Num("GameState"), 4);
     const auto log = run.Strings();
-    const auto working = std::find_if(log.begin(), log.end(), [](const std::string& l) {
-        return l.rfind("Working Fullscreen ", 0) == 0;
-    });
+    const auto working = std::find_if(log.begin(), log.end(),
+                                      [](const std::string& l) { return l.rfind("Working Fullscreen ", 0) == 0; });
     ASSERT_NE(working, log.end());
     ASSERT_GE(log.end() - working, 4);
     EXPECT_EQ(working[1], "Keys: Player1Left refused, default kept");
