@@ -165,7 +165,7 @@ TEST_F(ExtraSettingsFile, RefusedBindingsKeepTheirDefaultsWithALogLine) {
     const struct {
         std::string keys;
         std::vector<std::string> log;
-        std::vector<std::pair<int, const char*>> kept;  // binding index, key name
+        std::vector<std::pair<size_t, const char*>> kept;  // binding index, key name
     } cases[] = {
         {"Player1Left = Escape", {line("Player1Left")}, {{0, "Left"}}},
         {"Player1Right = tab", {line("Player1Right")}, {{1, "Right"}}},
@@ -207,9 +207,9 @@ TEST(RefuseBindings, AlwaysEndsWithEightDistinctAllowedKeys) {
         std::vector<std::string> log;
         const KeyBindings kept = RefuseBindings(wanted, log);
         int refused = 0;
-        for (int i = 0; i < BindingCount; ++i) {
+        for (size_t i = 0; i < BindingCount; ++i) {
             ASSERT_FALSE(ReservedKey(kept.Scan[i]));
-            for (int j = i + 1; j < BindingCount; ++j) ASSERT_NE(kept.Scan[i], kept.Scan[j]);
+            for (size_t j = i + 1; j < BindingCount; ++j) ASSERT_NE(kept.Scan[i], kept.Scan[j]);
             if (kept.Scan[i] != wanted.Scan[i]) {
                 ++refused;
                 ASSERT_EQ(kept.Scan[i], DefaultBindingScans[i]);

@@ -211,7 +211,7 @@ TEST(BmpFile, ReadsBackOddWidthsAndTopDownFiles) {
   // Negative height: same rows, top first.
   std::vector<std::uint8_t> top_down(bytes.begin(), bytes.begin() + 54);
   const std::int32_t minus_two = -2;
-  for (int i = 0; i < 4; ++i) top_down[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(minus_two) >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) top_down[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(minus_two) >> (8 * i));
   top_down.insert(top_down.end(), bytes.begin() + 54 + 12, bytes.end());
   top_down.insert(top_down.end(), bytes.begin() + 54, bytes.begin() + 54 + 12);
   const Image flipped = DecodeBmp(top_down);
@@ -246,7 +246,7 @@ spritegen::RgbaImage ReadPng(const fs::path& path) {
 
 const std::uint8_t* Pixel(const spritegen::RgbaImage& image, double fx, double fy) {
   const int x = static_cast<int>(fx * image.width), y = static_cast<int>(fy * image.height);
-  return &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+  return &image.rgba[static_cast<std::size_t>(y * image.width + x) * 4];
 }
 
 TEST(Icons, EveryThemeSizeShowsAGreenAndABlueBallOnAnOpaqueTile) {

@@ -43,8 +43,8 @@ void WriteBmp(const std::filesystem::path& file, int width, int height, const st
 void WriteCraftedBmp(const std::filesystem::path& file, int32_t width, int32_t height, uint16_t bits,
                      size_t dataBytes) {
     std::vector<uint8_t> b(54 + dataBytes, 0x40);
-    const auto put = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    const auto put = [&](size_t at, uint32_t v, size_t n) {
+        for (size_t i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     b[0] = 'B';
     b[1] = 'M';
