@@ -2,6 +2,8 @@
 #include "common/key_names.h"
 #include "core/extra_settings.h"
 
+#include "game_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,22 +19,15 @@ int ScanOf(const char* name) { return KeyByName(name)->Scan; }
 
 class ExtraSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        folder = fs::temp_directory_path() / ("zarvo-extra-" + std::to_string(rd()));
-        fs::create_directories(folder);
-        file = folder / "zarvo.cfg";
-    }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(file, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(folder);
     }
     void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     ExtraSettingsLoad Load() { return LoadExtraSettings(file); }
 
-    fs::path folder;
-    fs::path file;
+    test::TempFolder folder{"extra"};
+    fs::path file = folder / "zarvo.cfg";
 };
 
 TEST_F(ExtraSettingsFile, MissingFileFolderOrKeysMeanTheDefaultsSilently) {

@@ -15,17 +15,6 @@ DummyDriverHints::DummyDriverHints() {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 }
 
-TempFolder::TempFolder() {
-    std::random_device rd;
-    m_path = std::filesystem::temp_directory_path() / ("zarvo-sdl-test-" + std::to_string(rd()));
-    std::filesystem::create_directories(m_path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
 void WriteBmp(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_BGR24);
     if (!s) throw std::runtime_error(SDL_GetError());

@@ -10,6 +10,7 @@
 
 #include "bmp_file.h"
 #include "icon.h"
+#include "temp_folder.h"
 
 #include <png.h>
 
@@ -52,15 +53,7 @@ int RunGenerator(const std::string& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "spritegen-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
+using TempDir = zarvo::test::TempFolder;
 
 class CommittedSheets : public ::testing::Test {
  protected:
@@ -172,7 +165,7 @@ TEST_F(CommittedSheets, PointerHotSpotIsDrawnAndSurroundedByTransparency) {
 
 TEST(Generator, RemakesTheCommittedSheetsExactly) {
   TempDir dir;
-  const fs::path out = dir.path / "nested" / "graph";
+  const fs::path out = dir.Path() / "nested" / "graph";
   ASSERT_EQ(RunGenerator(out.string()), 0);
   for (const Layout& l : kLayouts)
     EXPECT_TRUE(ReadFileBytes(out / l.file) == ReadFileBytes(kGraphDir / l.file))
@@ -181,7 +174,7 @@ TEST(Generator, RemakesTheCommittedSheetsExactly) {
 
 TEST(Generator, FailsWithoutAUsableOutputFolder) {
   TempDir dir;
-  const fs::path file = dir.path / "not-a-folder";
+  const fs::path file = dir.Path() / "not-a-folder";
   spritegen::WriteFileBytes(file, {1});
   EXPECT_NE(RunGenerator(""), 0);
   EXPECT_NE(RunGenerator("a b"), 0);
@@ -251,10 +244,10 @@ const std::uint8_t* Pixel(const spritegen::RgbaImage& image, double fx, double f
 
 TEST(Icons, EveryThemeSizeShowsAGreenAndABlueBallOnAnOpaqueTile) {
   TempDir out;
-  ASSERT_EQ(RunGenerator("--icons \"" + out.path.string() + "\""), 0);
+  ASSERT_EQ(RunGenerator("--icons \"" + out.Path().string() + "\""), 0);
   for (const int size : spritegen::kIconSizes) {
     SCOPED_TRACE(size);
-    const auto image = ReadPng(out.path / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "zarvo.png");
+    const auto image = ReadPng(out.Path() / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "zarvo.png");
     ASSERT_EQ(image.width, size);
     ASSERT_EQ(image.height, size);
     EXPECT_LT(int{Pixel(image, 0, 0)[3]}, 64) << "the rounded corner should be (nearly) transparent";
@@ -270,8 +263,8 @@ TEST(Icons, EveryThemeSizeShowsAGreenAndABlueBallOnAnOpaqueTile) {
 
 TEST(Icons, TheFileHoldsExactlyTheDrawnPicture) {
   TempDir out;
-  ASSERT_EQ(RunGenerator("--icons \"" + out.path.string() + "\""), 0);
-  const auto read = ReadPng(out.path / "48x48" / "apps" / "zarvo.png");
+  ASSERT_EQ(RunGenerator("--icons \"" + out.Path().string() + "\""), 0);
+  const auto read = ReadPng(out.Path() / "48x48" / "apps" / "zarvo.png");
   EXPECT_EQ(read.rgba, spritegen::DrawIcon(48).rgba);
 }
 
