@@ -95,7 +95,8 @@ TEST_F(CommittedSheets, FileSizeFieldMatchesTheFile) {
   for (const Layout& l : kLayouts) {
     const auto bytes = ReadFileBytes(kGraphDir / l.file);
     ASSERT_GE(bytes.size(), 54u);
-    const std::uint32_t declared = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | static_cast<std::uint32_t>(bytes[5]) << 24;
+    const std::uint32_t declared = std::uint32_t{bytes[2]} | std::uint32_t{bytes[3]} << 8 | std::uint32_t{bytes[4]} << 16 |
+        std::uint32_t{bytes[5]} << 24;
     EXPECT_EQ(declared, bytes.size()) << l.file;
   }
 }
