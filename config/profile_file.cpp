@@ -363,7 +363,13 @@ bool FitsOnOneLine(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::string TempPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".zarvo-tmp-"; }
+// Built by appending: GCC 12 misreads a prepend to a temporary ("." + name) as an overlapping copy at -O2.
+std::string TempPrefix(const std::filesystem::path& file) {
+  std::string prefix = ".";
+  prefix += file.filename().string();
+  prefix += ".zarvo-tmp-";
+  return prefix;
+}
 
 // A line break in any part would put extra lines, perhaps whole sections, into the file.
 static std::error_code CheckEntries(std::span<const ProfileEntry> entries) {

@@ -1,6 +1,8 @@
 // Tests of the writer on awkward files: permissions, links, files that are no files, temporary files and kills.
 #include "profile_file.h"
 
+#include "temp_folder.h"
+
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -38,13 +40,8 @@ const std::string kSaved = "[Screen]\r\ndispX = 1024\r\n[Game]\r\nTimeLimit = 5\
 class ProfileSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zarvo-safety-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);  // the unprivileged user works in it too
-    file_ = folder_ / "config.cfg";
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   static void Store(const fs::path& file, const std::string& content) {
     std::ofstream out(file, std::ios::binary);
@@ -98,8 +95,9 @@ class ProfileSafetyTest : public ::testing::Test {
     }
   }
 
-  fs::path folder_;
-  fs::path file_;
+  zarvo::test::TempFolder temp_{"safety"};
+  fs::path folder_ = temp_.Path();
+  fs::path file_ = folder_ / "config.cfg";
 };
 
 // A file the user may not write is refused and stays as it was; a read-only mode binds root as well.

@@ -1,6 +1,8 @@
 // Tests of the settings file reader and writer: what they find, what they change and what they keep.
 #include "profile_file.h"
 
+#include "temp_folder.h"
+
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -23,13 +25,6 @@ namespace fs = std::filesystem;
 
 class ProfileFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zarvo-profile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    file_ = folder_ / "config.cfg";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
 
   void Store(const std::string& content) const {
     std::ofstream out(file_, std::ios::binary);
@@ -59,8 +54,9 @@ class ProfileFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path folder_;
-  fs::path file_;
+  zarvo::test::TempFolder temp_{"profile"};
+  fs::path folder_ = temp_.Path();
+  fs::path file_ = folder_ / "config.cfg";
 };
 
 struct ReadCase {

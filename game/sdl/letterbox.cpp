@@ -22,7 +22,8 @@ FieldPoint ScreenToField(const Letterbox& box, int fieldWidth, int fieldHeight, 
     if (box.w <= 0 || box.h <= 0) return {screenX, screenY};
     const double sx = static_cast<double>(fieldWidth) / box.w;
     const double sy = static_cast<double>(fieldHeight) / box.h;
-    return {static_cast<float>((screenX - box.x) * sx), static_cast<float>((screenY - box.y) * sy)};
+    return {static_cast<float>((screenX - static_cast<float>(box.x)) * sx),
+            static_cast<float>((screenY - static_cast<float>(box.y)) * sy)};
 }
 
 }  // namespace zarvo::sdl

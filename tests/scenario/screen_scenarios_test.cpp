@@ -29,11 +29,12 @@ TEST(MenuScreen, ButtonsAndResultLineFollowTheHeight) {
         const auto blits = Ops(draws, "blit");
         ASSERT_EQ(blits.size(), 5u);
         for (int k = 0; k < 5; ++k) {
-            EXPECT_EQ(blits[k].Str("sheet"), "buttons");
-            EXPECT_EQ(blits[k].Num("x"), 330);
-            EXPECT_EQ(blits[k].Num("y"), c.top + 40 * k);
-            EXPECT_EQ(blits[k].Num("src.1"), 32 * k);
-            EXPECT_EQ(blits[k].Num("src.0"), 0);
+            const auto& blit = blits[static_cast<size_t>(k)];
+            EXPECT_EQ(blit.Str("sheet"), "buttons");
+            EXPECT_EQ(blit.Num("x"), 330);
+            EXPECT_EQ(blit.Num("y"), c.top + 40 * k);
+            EXPECT_EQ(blit.Num("src.1"), 32 * k);
+            EXPECT_EQ(blit.Num("src.0"), 0);
         }
         const auto texts = Ops(draws, "text");
         ASSERT_EQ(texts.size(), 2u);

@@ -2,6 +2,8 @@
 #include "common/key_names.h"
 #include "core/extra_settings.h"
 
+#include "game_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,22 +19,15 @@ int ScanOf(const char* name) { return KeyByName(name)->Scan; }
 
 class ExtraSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        folder = fs::temp_directory_path() / ("zarvo-extra-" + std::to_string(rd()));
-        fs::create_directories(folder);
-        file = folder / "zarvo.cfg";
-    }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(file, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(folder);
     }
     void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     ExtraSettingsLoad Load() { return LoadExtraSettings(file); }
 
-    fs::path folder;
-    fs::path file;
+    test::TempFolder folder{"extra"};
+    fs::path file = folder / "zarvo.cfg";
 };
 
 TEST_F(ExtraSettingsFile, MissingFileFolderOrKeysMeanTheDefaultsSilently) {
@@ -165,7 +160,7 @@ TEST_F(ExtraSettingsFile, RefusedBindingsKeepTheirDefaultsWithALogLine) {
     const struct {
         std::string keys;
         std::vector<std::string> log;
-        std::vector<std::pair<int, const char*>> kept;  // binding index, key name
+        std::vector<std::pair<size_t, const char*>> kept;  // binding index, key name
     } cases[] = {
         {"Player1Left = Escape", {line("Player1Left")}, {{0, "Left"}}},
         {"Player1Right = tab", {line("Player1Right")}, {{1, "Right"}}},
@@ -207,9 +202,9 @@ TEST(RefuseBindings, AlwaysEndsWithEightDistinctAllowedKeys) {
         std::vector<std::string> log;
         const KeyBindings kept = RefuseBindings(wanted, log);
         int refused = 0;
-        for (int i = 0; i < BindingCount; ++i) {
+        for (size_t i = 0; i < BindingCount; ++i) {
             ASSERT_FALSE(ReservedKey(kept.Scan[i]));
-            for (int j = i + 1; j < BindingCount; ++j) ASSERT_NE(kept.Scan[i], kept.Scan[j]);
+            for (size_t j = i + 1; j < BindingCount; ++j) ASSERT_NE(kept.Scan[i], kept.Scan[j]);
             if (kept.Scan[i] != wanted.Scan[i]) {
                 ++refused;
                 ASSERT_EQ(kept.Scan[i], DefaultBindingScans[i]);

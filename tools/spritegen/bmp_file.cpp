@@ -25,10 +25,10 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xff));
 }
 
-std::uint32_t Get(const std::vector<std::uint8_t>& in, std::size_t at, int bytes) {
+std::uint32_t Get(const std::vector<std::uint8_t>& in, std::size_t at, std::size_t bytes) {
   if (at + bytes > in.size()) throw std::runtime_error("bitmap header is cut short");
   std::uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint32_t>(in[at + i]) << (8 * i);
+  for (std::size_t i = 0; i < bytes; ++i) v |= static_cast<std::uint32_t>(in[at + i]) << (8 * i);
   return v;
 }
 

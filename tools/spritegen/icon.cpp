@@ -53,7 +53,7 @@ std::uint8_t Byte(double v) { return static_cast<std::uint8_t>(std::lround(std::
 
 RgbaImage DrawIcon(int size) {
   constexpr int kSamples = 4;
-  RgbaImage image{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+  RgbaImage image{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4)};
   const double unit = 16.0 / size;
   for (int py = 0; py < size; ++py) {
     for (int px = 0; px < size; ++px) {
@@ -67,7 +67,7 @@ RgbaImage DrawIcon(int size) {
           sum.a += c.a;
         }
       }
-      std::uint8_t* out = &image.rgba[(static_cast<std::size_t>(py) * size + px) * 4];
+      std::uint8_t* out = &image.rgba[(static_cast<std::size_t>(py * size + px)) * 4];
       const double coverage = sum.a / (kSamples * kSamples);
       out[0] = sum.a > 0 ? Byte(sum.r / sum.a) : 0;
       out[1] = sum.a > 0 ? Byte(sum.g / sum.a) : 0;

@@ -35,7 +35,7 @@ void WritePng(const std::filesystem::path& path, const RgbaImage& image) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y)
     rows[static_cast<std::size_t>(y)] =
-        const_cast<png_bytep>(&image.rgba[static_cast<std::size_t>(y) * image.width * 4]);
+        const_cast<png_bytep>(&image.rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 4]);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw std::runtime_error("cannot create " + path.string());
   const bool encoded = Encode(file, image, rows);

@@ -247,7 +247,7 @@ std::pair<int, int> InkColumns(const Glyph& g) {
   int first = 5, last = -1;
   for (const auto& row : g.rows)
     for (int c = 0; c < 5; ++c)
-      if (row[c] == '#') first = std::min(first, c), last = std::max(last, c);
+      if (row[static_cast<std::size_t>(c)] == '#') first = std::min(first, c), last = std::max(last, c);
   return {first, last};
 }
 
@@ -263,7 +263,7 @@ int TextWidth(std::string_view text) {
 void DrawGlyph(Image& image, int x, int y, const Glyph& g, int first, Colour colour) {
   for (int row = 0; row < 9; ++row)
     for (int c = first; c < 5; ++c)
-      if (g.rows[row][c] == '#')
+      if (g.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] == '#')
         for (int sy = 0; sy < kFontScale; ++sy)
           for (int sx = 0; sx < kFontScale; ++sx)
             image.at(x + (c - first) * kFontScale + sx, y + row * kFontScale + sy) = Quantise(colour);
@@ -303,7 +303,7 @@ Image DrawBallSheet() {
   Image sheet(2 * kBallCell, 2 * kBallCell);
   for (int row = 0; row < 2; ++row)
     for (int column = 0; column < 2; ++column) {
-      const BallStyle& style = kBallStyles[row];
+      const BallStyle& style = kBallStyles[static_cast<std::size_t>(row)];
       const bool struck = column == 0;
       PaintCell(sheet, column * kBallCell, row * kBallCell, kBallCell, kBallCell,
                 [&](double x, double y) { return ShadeBall(x, y, style, struck); }, style.edge);
@@ -320,7 +320,7 @@ Image DrawButtonSheet() {
       const int left = column * kButtonWidth, top = row * kButtonHeight;
       PaintCell(sheet, left, top, kButtonWidth, kButtonHeight,
                 [&](double x, double y) { return ShadeButton(x, y, style); }, style.edge);
-      DrawCaption(sheet, left, top, captions[row], style);
+      DrawCaption(sheet, left, top, captions[static_cast<std::size_t>(row)], style);
     }
   return sheet;
 }

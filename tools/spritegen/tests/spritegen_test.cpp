@@ -10,6 +10,7 @@
 
 #include "bmp_file.h"
 #include "icon.h"
+#include "temp_folder.h"
 
 #include <png.h>
 
@@ -52,15 +53,7 @@ int RunGenerator(const std::string& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "spritegen-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
+using TempDir = zarvo::test::TempFolder;
 
 class CommittedSheets : public ::testing::Test {
  protected:
@@ -102,7 +95,8 @@ TEST_F(CommittedSheets, FileSizeFieldMatchesTheFile) {
   for (const Layout& l : kLayouts) {
     const auto bytes = ReadFileBytes(kGraphDir / l.file);
     ASSERT_GE(bytes.size(), 54u);
-    const std::uint32_t declared = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | static_cast<std::uint32_t>(bytes[5]) << 24;
+    const std::uint32_t declared = std::uint32_t{bytes[2]} | std::uint32_t{bytes[3]} << 8 | std::uint32_t{bytes[4]} << 16 |
+        std::uint32_t{bytes[5]} << 24;
     EXPECT_EQ(declared, bytes.size()) << l.file;
   }
 }
@@ -172,7 +166,7 @@ TEST_F(CommittedSheets, PointerHotSpotIsDrawnAndSurroundedByTransparency) {
 
 TEST(Generator, RemakesTheCommittedSheetsExactly) {
   TempDir dir;
-  const fs::path out = dir.path / "nested" / "graph";
+  const fs::path out = dir.Path() / "nested" / "graph";
   ASSERT_EQ(RunGenerator(out.string()), 0);
   for (const Layout& l : kLayouts)
     EXPECT_TRUE(ReadFileBytes(out / l.file) == ReadFileBytes(kGraphDir / l.file))
@@ -181,7 +175,7 @@ TEST(Generator, RemakesTheCommittedSheetsExactly) {
 
 TEST(Generator, FailsWithoutAUsableOutputFolder) {
   TempDir dir;
-  const fs::path file = dir.path / "not-a-folder";
+  const fs::path file = dir.Path() / "not-a-folder";
   spritegen::WriteFileBytes(file, {1});
   EXPECT_NE(RunGenerator(""), 0);
   EXPECT_NE(RunGenerator("a b"), 0);
@@ -211,7 +205,7 @@ TEST(BmpFile, ReadsBackOddWidthsAndTopDownFiles) {
   // Negative height: same rows, top first.
   std::vector<std::uint8_t> top_down(bytes.begin(), bytes.begin() + 54);
   const std::int32_t minus_two = -2;
-  for (int i = 0; i < 4; ++i) top_down[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(minus_two) >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) top_down[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(minus_two) >> (8 * i));
   top_down.insert(top_down.end(), bytes.begin() + 54 + 12, bytes.end());
   top_down.insert(top_down.end(), bytes.begin() + 54, bytes.begin() + 54 + 12);
   const Image flipped = DecodeBmp(top_down);
@@ -246,15 +240,15 @@ spritegen::RgbaImage ReadPng(const fs::path& path) {
 
 const std::uint8_t* Pixel(const spritegen::RgbaImage& image, double fx, double fy) {
   const int x = static_cast<int>(fx * image.width), y = static_cast<int>(fy * image.height);
-  return &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+  return &image.rgba[static_cast<std::size_t>(y * image.width + x) * 4];
 }
 
 TEST(Icons, EveryThemeSizeShowsAGreenAndABlueBallOnAnOpaqueTile) {
   TempDir out;
-  ASSERT_EQ(RunGenerator("--icons \"" + out.path.string() + "\""), 0);
+  ASSERT_EQ(RunGenerator("--icons \"" + out.Path().string() + "\""), 0);
   for (const int size : spritegen::kIconSizes) {
     SCOPED_TRACE(size);
-    const auto image = ReadPng(out.path / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "zarvo.png");
+    const auto image = ReadPng(out.Path() / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "zarvo.png");
     ASSERT_EQ(image.width, size);
     ASSERT_EQ(image.height, size);
     EXPECT_LT(int{Pixel(image, 0, 0)[3]}, 64) << "the rounded corner should be (nearly) transparent";
@@ -270,8 +264,8 @@ TEST(Icons, EveryThemeSizeShowsAGreenAndABlueBallOnAnOpaqueTile) {
 
 TEST(Icons, TheFileHoldsExactlyTheDrawnPicture) {
   TempDir out;
-  ASSERT_EQ(RunGenerator("--icons \"" + out.path.string() + "\""), 0);
-  const auto read = ReadPng(out.path / "48x48" / "apps" / "zarvo.png");
+  ASSERT_EQ(RunGenerator("--icons \"" + out.Path().string() + "\""), 0);
+  const auto read = ReadPng(out.Path() / "48x48" / "apps" / "zarvo.png");
   EXPECT_EQ(read.rgba, spritegen::DrawIcon(48).rgba);
 }
 

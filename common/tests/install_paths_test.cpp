@@ -1,6 +1,8 @@
 // The portable/installed rule over a table of system answers, and which settings file is read.
 #include "common/install_paths.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -76,20 +78,16 @@ TEST(InstallPaths, TableOfModes) {
 class SettingsFileChoice : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zarvo-paths-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
         fs::create_directories(root / "usr/games");
         fs::create_directories(root / "usr/share/games/zarvo/kestrum");
         std::ofstream(root / "usr/share/games/zarvo/kestrum/config.cfg") << "[Screen]\r\n";
     }
-    void TearDown() override { fs::remove_all(root); }
-
     InstallPaths Installed() const {
         return DecideInstallPaths({root / "usr/games", false, None, None, (root / "home").string(), None});
     }
 
-    fs::path root;
+    zarvo::test::TempFolder temp{"paths"};
+    const fs::path& root = temp.Path();
 };
 
 TEST_F(SettingsFileChoice, ShippedDefaultUntilTheUserHasAFile) {
