@@ -16,8 +16,8 @@ inline constexpr std::array<std::string_view, BindingCount> BindingSettingNames 
     "Player2Left", "Player2Right", "Player2Up", "Player2Down"};
 
 // Where the keyboard step looks for each binding's direction: the keys the game has always been steered with.
-inline constexpr std::array<int, BindingCount> DefaultBindingScans = {
-    Scan::Left, Scan::Right, Scan::Up, Scan::Down, Scan::A, Scan::D, Scan::W, Scan::S};
+inline constexpr std::array<int, BindingCount> DefaultBindingScans = {Scan::Left, Scan::Right, Scan::Up, Scan::Down,
+                                                                      Scan::A,    Scan::D,     Scan::W,  Scan::S};
 
 // The index of a binding: player 1 or 2, direction 0 left, 1 right, 2 up, 3 down.
 enum class Direction { Left = 0, Right = 1, Up = 2, Down = 3 };

@@ -8,8 +8,8 @@ namespace zarvo::sdl {
 
 Letterbox FitField(int screenWidth, int screenHeight, int fieldWidth, int fieldHeight) {
     if (screenWidth <= 0 || screenHeight <= 0 || fieldWidth <= 0 || fieldHeight <= 0) return {};
-    const double scale = std::min(static_cast<double>(screenWidth) / fieldWidth,
-                                  static_cast<double>(screenHeight) / fieldHeight);
+    const double scale =
+        std::min(static_cast<double>(screenWidth) / fieldWidth, static_cast<double>(screenHeight) / fieldHeight);
     Letterbox box;
     box.w = std::clamp(static_cast<int>(std::lround(fieldWidth * scale)), 1, screenWidth);
     box.h = std::clamp(static_cast<int>(std::lround(fieldHeight * scale)), 1, screenHeight);

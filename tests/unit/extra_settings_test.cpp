@@ -74,9 +74,9 @@ TEST_F(ExtraSettingsFile, EveryKeyRead) {
     const ExtraSettingsLoad load = Load();
     EXPECT_TRUE(load.Errors.empty()) << load.Errors.front();
     EXPECT_TRUE(load.LogLines.empty());
-    const std::array<int, BindingCount> expected = {
-        ScanOf("Keypad 4"), ScanOf("Keypad 6"), ScanOf("Keypad 8"), ScanOf("Keypad 5"),
-        Scan::Left,         Scan::Right,        Scan::Up,           Scan::Down};
+    const std::array<int, BindingCount> expected = {ScanOf("Keypad 4"), ScanOf("Keypad 6"), ScanOf("Keypad 8"),
+                                                    ScanOf("Keypad 5"), Scan::Left,         Scan::Right,
+                                                    Scan::Up,           Scan::Down};
     EXPECT_EQ(load.Settings.Keys.Scan, expected);
     EXPECT_EQ(load.Settings.FirstPadPlays, 1);
     EXPECT_FALSE(load.Settings.Rumble);
@@ -174,7 +174,8 @@ TEST_F(ExtraSettingsFile, RefusedBindingsKeepTheirDefaultsWithALogLine) {
         // Swapped keys are all bound once.
         {"Player1Left = A\r\nPlayer2Left = Left", {}, {{0, "A"}, {4, "Left"}}},
         // A refusal that brings back a default another binding took: that one gives way too.
-        {"Player1Left = A\r\nPlayer2Left = Return", {line("Player1Left"), line("Player2Left")},
+        {"Player1Left = A\r\nPlayer2Left = Return",
+         {line("Player1Left"), line("Player2Left")},
          {{0, "Left"}, {4, "A"}}},
         // Keypad Enter is a key like any other; only the main Enter is the window's.
         {"Player1Down = Keypad Enter", {}, {{3, "Keypad Enter"}}},

@@ -32,7 +32,8 @@ protected:
     void TearDown() override { ::chmod((root / "home").c_str(), 0700); }
 
     Installed WithHome(std::optional<std::string> home) const {
-        return DecideInstallPaths({root / "usr/games", false, std::nullopt, std::nullopt, std::move(home), std::nullopt});
+        return DecideInstallPaths(
+            {root / "usr/games", false, std::nullopt, std::nullopt, std::move(home), std::nullopt});
     }
     fs::path Folder() const { return root / "usr/games"; }
 
@@ -52,8 +53,10 @@ TEST_F(InstalledCopy, ReadsTheShippedDefaultUntilTheUserHasAFileThenOnlyThatFile
 TEST_F(InstalledCopy, AnUnreadableUserFileOrNoHomeAtAllIsAnError) {
     const Installed installed = WithHome((root / "home").string());
     Write(root / "home/.config/zarvo/config.cfg", "");
-    EXPECT_GAME_ERROR(ReadGameSetting(Folder(), installed, "Screen", "dispX"), Err::ReadPastEnd) << "an empty user file must not fall back to the default";
-    EXPECT_GAME_ERROR(ReadGameSetting(Folder(), WithHome(std::nullopt), "Screen", "dispX"), Err::PathNotFound) << "without any home the settings are unreadable";
+    EXPECT_GAME_ERROR(ReadGameSetting(Folder(), installed, "Screen", "dispX"), Err::ReadPastEnd)
+        << "an empty user file must not fall back to the default";
+    EXPECT_GAME_ERROR(ReadGameSetting(Folder(), WithHome(std::nullopt), "Screen", "dispX"), Err::PathNotFound)
+        << "without any home the settings are unreadable";
 }
 
 TEST_F(InstalledCopy, SpriteSheetsComeFromTheDataFolder) {
@@ -79,11 +82,14 @@ TEST_F(InstalledCopy, AStateFolderThatCannotBeMadeIsAFileAccessError) {
     fs::create_directories(root / "home");
     if (::geteuid() != 0) {
         ::chmod((root / "home").c_str(), 0500);
-        EXPECT_GAME_ERROR(LogFolder(Folder(), WithHome((root / "home").string())), Err::FileAccess) << "a read-only home must fail";
+        EXPECT_GAME_ERROR(LogFolder(Folder(), WithHome((root / "home").string())), Err::FileAccess)
+            << "a read-only home must fail";
     }
     Write(root / "file-home", "");  // a home that is a file is refused whoever runs the test
-    EXPECT_GAME_ERROR(LogFolder(Folder(), WithHome((root / "file-home").string())), Err::FileAccess) << "a state folder below a file must fail";
-    EXPECT_GAME_ERROR(LogFolder(Folder(), WithHome(std::nullopt)), Err::PathNotFound) << "without any home there is no state folder";
+    EXPECT_GAME_ERROR(LogFolder(Folder(), WithHome((root / "file-home").string())), Err::FileAccess)
+        << "a state folder below a file must fail";
+    EXPECT_GAME_ERROR(LogFolder(Folder(), WithHome(std::nullopt)), Err::PathNotFound)
+        << "without any home there is no state folder";
 }
 
 }  // namespace

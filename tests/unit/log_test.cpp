@@ -46,7 +46,8 @@ TEST(FileLog, TimeDateAndErrorTexts) {
     t.Second = 3;
     EXPECT_EQ(TimeDateText(t), "09:05:0303-07-2004");
     EXPECT_EQ(TimeDateText(t).size(), 18u);
-    EXPECT_EQ(ErrorText(GameError(5, "Invalid procedure call or argument")), "Error 5: Invalid procedure call or argument");
+    EXPECT_EQ(ErrorText(GameError(5, "Invalid procedure call or argument")),
+              "Error 5: Invalid procedure call or argument");
     EXPECT_EQ(ErrorText(GameError(-5, "x")), "Error -5: x");
 }
 

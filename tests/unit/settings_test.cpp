@@ -36,15 +36,9 @@ TEST_F(SettingsFile, KeyLineTable) {
         SettingValue value;
         int32_t number;
     } cases[] = {
-        {"dispX = 800", " 800", 800},
-        {"dispX= 800", "800", 800},
-        {"dispX =800", "800", 800},
-        {"dispX=800", "00", 0},
-        {"dispX=1024", "024", 24},
-        {"dispX=8", "", 0},
-        {"dispX", std::nullopt, 0},
-        {"DISPX = 800", std::nullopt, 0},
-        {" dispX = 800", std::nullopt, 0},
+        {"dispX = 800", " 800", 800}, {"dispX= 800", "800", 800},       {"dispX =800", "800", 800},
+        {"dispX=800", "00", 0},       {"dispX=1024", "024", 24},        {"dispX=8", "", 0},
+        {"dispX", std::nullopt, 0},   {"DISPX = 800", std::nullopt, 0}, {" dispX = 800", std::nullopt, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -68,7 +62,8 @@ TEST_F(SettingsFile, SectionsAndLineEnds) {
         {"other section", "[Game]\r\ndispX = 1\r\n", std::nullopt},
         {"blanks in brackets", "[ Screen ]\r\ndispX = 1\r\n", std::nullopt},
         {"comment after bracket keeps section", "[Screen]\r\n[Game] ; no\r\ndispX = 2\r\n", " 2"},
-        {"repeated section searched in order", "[Screen]\r\na = 1\r\n[Game]\r\n[Screen]\r\ndispX = 3\r\ndispX = 4\r\n", " 3"},
+        {"repeated section searched in order", "[Screen]\r\na = 1\r\n[Game]\r\n[Screen]\r\ndispX = 3\r\ndispX = 4\r\n",
+         " 3"},
         {"last line without end", "[Screen]\r\ndispX = 5", " 5"},
         {"lone line feeds", "[Screen]\ndispX = 6\n", " 6"},
         {"lone carriage returns", "[Screen]\rdispX = 7\r", " 7"},
@@ -130,11 +125,29 @@ TEST(Conversions, StartupNumber) {
     struct Case {
         SettingValue text;
         int32_t number;
-    } cases[] = {{std::nullopt, 0}, {"", 0},       {" 800", 800},     {"  -12abc", -12},   {"+7", 7},
-                 {".5", 0},         {"1.5", 2},    {"2.5", 2},        {".6", 1},           {"0.8", 1},
-                 {"-2", -2},        {"1e3", 1000}, {"1e", 1},         {"2.5e-1x", 0},      {"abc", 0},
-                 {"5.", 5},         {"- 3", 0},    {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-                 {"1e-400", 0},     {"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001", 0}};
+    } cases[] = {
+        {std::nullopt, 0},
+        {"", 0},
+        {" 800", 800},
+        {"  -12abc", -12},
+        {"+7", 7},
+        {".5", 0},
+        {"1.5", 2},
+        {"2.5", 2},
+        {".6", 1},
+        {"0.8", 1},
+        {"-2", -2},
+        {"1e3", 1000},
+        {"1e", 1},
+        {"2.5e-1x", 0},
+        {"abc", 0},
+        {"5.", 5},
+        {"- 3", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"1e-400", 0},
+        {"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+         0}};
     for (const auto& c : cases) EXPECT_EQ(StartupNumber(c.text), c.number) << c.text.value_or("<none>");
     for (const char* big : {"2147483648", "-2147483649", "1e10", "1e400", "99999999999999999999999999"}) {
         EXPECT_GAME_ERROR(StartupNumber(std::string(big)), Err::Overflow) << big;
@@ -154,8 +167,10 @@ TEST(Conversions, DisplayInteger) {
 }
 
 TEST(Conversions, PointerTest) {
-    for (const char* hides : {"false", "False", "  FALSE  ", " fAlSe"}) EXPECT_TRUE(PointerTest(std::string(hides))) << hides;
-    for (const char* shows : {"0", "TRUE", "ALSE", "FALSE!", ""}) EXPECT_FALSE(PointerTest(std::string(shows))) << shows;
+    for (const char* hides : {"false", "False", "  FALSE  ", " fAlSe"})
+        EXPECT_TRUE(PointerTest(std::string(hides))) << hides;
+    for (const char* shows : {"0", "TRUE", "ALSE", "FALSE!", ""})
+        EXPECT_FALSE(PointerTest(std::string(shows))) << shows;
     EXPECT_FALSE(PointerTest(std::nullopt));
 }
 

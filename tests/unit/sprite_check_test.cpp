@@ -15,7 +15,7 @@ struct Header {
     uint32_t compression = 0;
     uint32_t imageSize = 0;
     uint32_t headerSize = 40;
-    int64_t dataBytes = -1;  // bytes after the headers; -1: exactly what the pixels need
+    int64_t dataBytes = -1;   // bytes after the headers; -1: exactly what the pixels need
     uint32_t dataOffset = 0;  // 0: straight after the headers
 };
 

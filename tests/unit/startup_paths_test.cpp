@@ -105,10 +105,8 @@ TEST_F(StartupPaths, DisplayFailureClosesTheDisplayThenShowsTheControlsAndThePoi
         const auto at = log.find("\r\n" + errorLine);
         ASSERT_NE(at, std::string::npos) << log;
         const std::string after = log.substr(at + 2 + errorLine.size());
-        if (debugWritable)
-            EXPECT_EQ(after, " Loading resources...\r\n");
-        else
-            EXPECT_EQ(after, "Error 75: Path/File access error (Is a directory)\r\n Loading resources...\r\n");
+        if (debugWritable) EXPECT_EQ(after, " Loading resources...\r\n");
+        else EXPECT_EQ(after, "Error 75: Path/File access error (Is a directory)\r\n Loading resources...\r\n");
     }
 }
 

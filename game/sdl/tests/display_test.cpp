@@ -224,7 +224,9 @@ TEST_F(DisplayTest, TheShippedSheetsLoadAtTheirOwnSize) {
     const std::filesystem::path graph = std::filesystem::path(ZARVO_KESTRUM_DIR) / "graph";
     display.LoadSurface(Sheet::Buttons, graph / "buttons.bmp", 0);
     display.BltFast(800 - 280, 600 - 160, Sheet::Buttons, Rect{0, 0, 280, 160});
-    EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 281, 160}); }),
+    EXPECT_EQ(zarvo::test::GameErrorOf([&] {
+                  display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 281, 160});
+              }),
               Err::Blit);
 }
 
@@ -232,7 +234,9 @@ TEST_F(DisplayTest, EveryOperationRaisesWhileNoDisplayIsOpen) {
     const std::function<void()> ops[] = {
         [&] { display.ClearBackBuffer(); },
         [&] { display.LoadSurface(Sheet::Balls, folder.Path() / "x.bmp", 0); },
-        [&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); },
+        [&] {
+            display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1});
+        },
         [&] { display.SetFont(FontSource::Label); },
         [&] { display.SetForeColor(0); },
         [&] { display.GetForeColor(); },

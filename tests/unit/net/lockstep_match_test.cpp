@@ -78,18 +78,12 @@ struct Machine {
             if (e.kind != TransportEvent::Kind::Received) continue;
             const Decoded d = DecodePacket(e.bytes);
             std::optional<Reject> r;
-            if (!d.ok)
-                r = d.reason;
-            else if (ChannelOf(d.message) != e.channel)
-                r = Reject::WrongChannel;
-            else if (const auto* run = std::get_if<InputRun>(&d.message))
-                r = inputs.Receive(*run);
-            else if (const auto* c = std::get_if<Command>(&d.message))
-                r = inputs.Receive(*c);
-            else if (const auto* h = std::get_if<StateHash>(&d.message))
-                r = hashes.Receive(*h, inputs.NextTick());
-            else
-                r = Reject::Unexpected;
+            if (!d.ok) r = d.reason;
+            else if (ChannelOf(d.message) != e.channel) r = Reject::WrongChannel;
+            else if (const auto* run = std::get_if<InputRun>(&d.message)) r = inputs.Receive(*run);
+            else if (const auto* c = std::get_if<Command>(&d.message)) r = inputs.Receive(*c);
+            else if (const auto* h = std::get_if<StateHash>(&d.message)) r = hashes.Receive(*h, inputs.NextTick());
+            else r = Reject::Unexpected;
             if (r) rejected.Add(*r);
         }
     }
