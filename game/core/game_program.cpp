@@ -43,11 +43,14 @@ void GameProgram::Step() {
             if (m_endRequested) m_phase = ProgramPhase::Ended;
             else if (m_pausePasses == PausePasses) m_phase = ProgramPhase::Launching;
             break;
-        case ProgramPhase::Launching: try { StartupAfterPause();
+        case ProgramPhase::Launching: {
+            try {
+                StartupAfterPause();
             } catch (const GameError& e) {
                 FailStartup(e);
             }
             break;
+        }
         case ProgramPhase::ScreenLoop: Frame(); break;
         case ProgramPhase::WaitingForExit:
             ProcessPendingEvents();

@@ -57,7 +57,7 @@ TEST(Letterbox, EveryScreenPixelOfAFieldPixelMapsOntoIt) {
     // 1.6 screen pixels per field pixel: taken at their centres, screen pixels 528 and 529 are field 330.
     const Letterbox box = FitField(1280, 1024, 800, 600);
     for (int sx = 0; sx < 1280; ++sx) {
-        const FieldPoint p = ScreenToField(box, 800, 600, sx + 0.5f, 500.5f);
+        const FieldPoint p = ScreenToField(box, 800, 600, static_cast<float>(sx) + 0.5f, 500.5f);
         const int fx = static_cast<int>(std::floor(p.x));
         ASSERT_GE(fx, 0);
         ASSERT_LT(fx, 800);
