@@ -80,6 +80,7 @@ private:
     // True when the action leaves the pass going on.
     bool Apply(const MenuAction& action);
     void OnMoveTimer();
+    bool SessionRunsTicks() const;
     void ProcessPendingEvents() { m_pump.ProcessPending(); }
 
     Platform& m_platform;

@@ -6,6 +6,7 @@
 #include "events.h"
 #include "common/install_paths.h"
 #include "keyboard_device.h"
+#include "session_hooks.h"
 #include "startup_form.h"
 
 #include <filesystem>
@@ -25,6 +26,8 @@ struct Platform {
     char decimalSeparator = '.';
     // Set for an installed copy: its data, settings and log folders. Unset: everything in programFolder.
     std::optional<InstallPaths> installed = std::nullopt;
+    // A network session the program consults; none for a local game.
+    SessionHooks* session = nullptr;
 };
 
 }  // namespace zarvo
