@@ -89,7 +89,10 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
         switch (e.kind) {
             case TransportEvent::Kind::Connected:
                 m_connectedMs = m_clock.NowMs();
-                if (m_side == Side::Guest) Send(Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY});
+                if (m_side == Side::Guest) {
+                    Send(Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY});
+                    m_helloSentMs = m_clock.NowMs();
+                }
                 break;
             case TransportEvent::Kind::Received: {
                 const Decoded d = DecodePacket(e.bytes);
@@ -126,7 +129,7 @@ void NetSession::HandshakeMessage(const Message& message) {
         m_delay = InputDelayFor(m_link->RoundTripMs() + sinceConnected);
         m_seed = NewSessionSeed();
         Send(Welcome{ProtocolVersion, m_build, field, m_seed, static_cast<uint8_t>(m_delay)});
-        Begin();
+        Begin(m_clock.NowMs());
     } else if (const auto* welcome = std::get_if<Welcome>(&message); welcome && m_side == Side::Guest) {
         if (welcome->protocol != ProtocolVersion)
             return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, welcome->protocol));
@@ -139,7 +142,10 @@ void NetSession::HandshakeMessage(const Message& message) {
         m_settings = s;
         m_seed = welcome->sessionSeed;
         m_delay = welcome->delay;
-        Begin();
+        // The host started its timeline when it sent the Welcome, half a round trip ago: starting from then
+        // too keeps the two timelines together, so that D covers the way the keys travel.
+        const int64_t now = m_clock.NowMs();
+        Begin(m_helloSentMs < 0 ? now : now - (now - m_helloSentMs) / 2);
     } else if (const auto* refusal = std::get_if<Refusal>(&message)) {
         switch (refusal->reason) {
             case RefusalReason::Protocol:
@@ -175,11 +181,10 @@ void NetSession::FailHandshake(const std::string& line) {
     m_link.reset();
 }
 
-void NetSession::Begin() {
+void NetSession::Begin(int64_t timelineStartMs) {
     m_phase = Phase::Running;
     m_inputs.emplace(m_side, m_delay);
-    // Both sides count the timeline from here, so that neither starts in catch-up.
-    m_timeline.emplace(m_clock.NowMs());
+    m_timeline.emplace(timelineStartMs);
     m_lastHeardMs = m_clock.NowMs();
 }
 
@@ -261,6 +266,10 @@ bool NetSession::RunMoveTick(ProgramState& state, KeyboardDevice& keyboard) {
         m_waitShown = now - m_waitingSinceMs >= WaitShownMs;
         return false;
     }
+    if (m_waitingSinceMs >= 0) {
+        ++m_stalls;
+        m_longestStallMs = std::max(m_longestStallMs, now - m_waitingSinceMs);
+    }
     m_waitingSinceMs = -1;
     m_waitShown = false;
 
@@ -327,7 +336,12 @@ void NetSession::End(ProgramState& state, const std::string& reason) {
     state.timers.tmrTimeLimit.SetEnabled(false);
     EndMatch(state.match);
     state.screen.Notice = reason;
-    if (m_link) m_link->Close();
+    m_endedMs = m_clock.NowMs();
+    if (m_link) {
+        m_bytesSent = m_link->BytesSent();
+        m_bytesReceived = m_link->BytesReceived();
+        m_link->Close();
+    }
     m_link.reset();
     m_out << "session ended: " << reason << ", score " << p1 << ":" << p2 << "\n";
     m_out.flush();
@@ -349,6 +363,18 @@ void NetSession::DrawOver(DrawContext& ctx) {
     display.SetForeColor(FrameRateColour);
     display.SetFont(FontSource::Label);
     GuardedStep([&] { ctx.display.DrawText(CentredLabelX(ctx.match, WaitingLine), ResultLineY(ctx.match), WaitingLine); });
+}
+
+NetSession::Stats NetSession::Statistics() const {
+    Stats s;
+    if (!m_timeline) return s;
+    s.elapsedMs = (m_endedMs >= 0 ? m_endedMs : m_clock.NowMs()) - m_timeline->StartMs();
+    s.moveTicks = m_timeline->MoveTicksRun();
+    s.stalls = m_stalls;
+    s.longestStallMs = m_longestStallMs;
+    s.bytesSent = m_link ? m_link->BytesSent() : m_bytesSent;
+    s.bytesReceived = m_link ? m_link->BytesReceived() : m_bytesReceived;
+    return s;
 }
 
 std::string NetSession::StateJson(const ProgramState& state) const {

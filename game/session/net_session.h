@@ -53,6 +53,16 @@ public:
     void StopAfterMoveTicks(std::optional<int64_t> count) { m_tickLimit = count; }
     int64_t MoveTicksRun() const { return m_timeline ? m_timeline->MoveTicksRun() : 0; }
     const RejectCounts& Rejected() const { return m_rejected; }
+    // How the session went: for the benchmark.
+    struct Stats {
+        int64_t elapsedMs = 0;        // since the timeline started, up to now or the end
+        int64_t moveTicks = 0;
+        int64_t stalls = 0;           // waits for the other's keys
+        int64_t longestStallMs = 0;
+        uint64_t bytesSent = 0;       // payload handed to the link
+        uint64_t bytesReceived = 0;
+    };
+    Stats Statistics() const;
     // The tick number, the hash and the shared state as one JSON object.
     std::string StateJson(const ProgramState& state) const;
 
@@ -70,7 +80,7 @@ private:
     void Send(const Message& message);
     void HandshakeMessage(const Message& message);
     void Refuse(RefusalReason reason, const std::string& line);
-    void Begin();
+    void Begin(int64_t timelineStartMs);
     void Receive(ProgramState& state);
     bool RunMoveTick(ProgramState& state, KeyboardDevice& keyboard);
     void RunCommand(const StampedCommand& command, ProgramState& state);
@@ -92,6 +102,7 @@ private:
     int32_t m_delay = MinDelay;
     int64_t m_startedMs;
     int64_t m_connectedMs = -1;
+    int64_t m_helloSentMs = -1;
     std::string m_status;
     std::string m_failure;
 
@@ -106,6 +117,11 @@ private:
     uint32_t m_faultAt = 0;
     std::optional<int64_t> m_tickLimit;
     std::string m_endReason;
+    int64_t m_endedMs = -1;
+    int64_t m_stalls = 0;
+    int64_t m_longestStallMs = 0;
+    uint64_t m_bytesSent = 0;
+    uint64_t m_bytesReceived = 0;
 };
 
 }  // namespace zarvo::net

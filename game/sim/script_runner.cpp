@@ -83,7 +83,7 @@ void Validate(const Command& c, bool beforeFirstFrame) {
         Check(c, n == 1 && WholeNumber(c.args[0], 1, net::MaxTick, i), "wants a movement tick from 1");
     } else if (c.name == "ticks") {
         Check(c, n == 1 && WholeNumber(c.args[0], 0, 100000000, i), "wants a count of movement ticks");
-    } else if (c.name == "netstate") {
+    } else if (c.name == "netstate" || c.name == "netstats") {
         Check(c, n == 0, "takes no argument");
     } else {
         throw ScriptError(c.line, "unknown command " + c.name);
@@ -308,6 +308,23 @@ void ScriptRunner::Execute(const Command& c) {
     } else if (c.name == "netstate") {
         if (m_session) m_out << m_session->StateJson(m_program->State()) << "\n";
         else m_out << "{\"net\":\"none\"}\n";
+    } else if (c.name == "netstats") {
+        if (m_session) {
+            const net::NetSession::Stats st = m_session->Statistics();
+            m_out << Json()
+                         .Field("delay", m_session->Delay())
+                         .Field("elapsedMs", st.elapsedMs)
+                         .Field("moveTicks", st.moveTicks)
+                         .Field("stalls", st.stalls)
+                         .Field("longestStallMs", st.longestStallMs)
+                         .Field("bytesSent", static_cast<int64_t>(st.bytesSent))
+                         .Field("bytesReceived", static_cast<int64_t>(st.bytesReceived))
+                         .Field("rejected", static_cast<int64_t>(m_session->Rejected().Total()))
+                         .Text()
+                  << "\n";
+        } else {
+            m_out << "{\"net\":\"none\"}\n";
+        }
     } else if (c.name == "draws") {
         for (const auto& op : m_display.LastFrame()) m_out << op << "\n";
     }
