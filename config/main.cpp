@@ -1,12 +1,25 @@
-// Entry point of the settings tool: one dialog over the settings file beside the program.
+// Entry point of the settings tool: the settings dialog, or with --controls the controls dialog.
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QScreen>
+#include <QStringList>
 
 #include "app_icon.h"
 #include "display_check.h"
+#include "frm_controls.h"
 #include "frm_main.h"
+
+namespace {
+
+void Centre(QWidget& window) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    window.move(screen->availableGeometry().center() - window.rect().center());
+  }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   if (const std::optional<std::string> reason = zarvo::config::MissingDisplay()) {
@@ -16,10 +29,24 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setWindowIcon(zarvo::config::AppIcon());
 
-  zarvo::config::FrmMain window(QCoreApplication::applicationDirPath());
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    window.move(screen->availableGeometry().center() - window.rect().center());
+  // What is left once Qt has taken its own options.
+  bool controls = false;
+  for (const QString& arg : QCoreApplication::arguments().mid(1)) {
+    if (arg != QStringLiteral("--controls")) {
+      std::fprintf(stderr, "%s: unknown option %s\nusage: %s [--controls]\n", ZARVO_TOOL_NAME,
+                   arg.toLocal8Bit().constData(), ZARVO_TOOL_NAME);
+      return 2;
+    }
+    controls = true;
   }
-  window.show();
+
+  std::unique_ptr<QWidget> window;
+  if (controls) {
+    window = std::make_unique<zarvo::config::FrmControls>(QCoreApplication::applicationDirPath());
+  } else {
+    window = std::make_unique<zarvo::config::FrmMain>(QCoreApplication::applicationDirPath());
+  }
+  Centre(*window);
+  window->show();
   return QApplication::exec();
 }

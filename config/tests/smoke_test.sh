@@ -46,7 +46,7 @@ mkdir -p "$program/kestrum"
 cp "$binary" "$program/config"
 
 start_config() {
-  "$program/config" >"$work/config.log" 2>&1 &
+  "$program/config" "$@" >"$work/config.log" 2>&1 &
   config_pid=$!
 }
 
@@ -129,5 +129,28 @@ keys_to "$window" space
 find_window "Не сохранено" >/dev/null || exit 1
 [ "$(od -An -c "$program/kestrum/config.cfg")" = "$before" ] || fail "a read-only file was changed"
 stop_config
+
+echo "== --controls: a key pressed on the real display is bound by its scan code, Escape refused"
+start_config --controls
+window=$(find_window "Управление") || exit 1
+[ -f "$program/kestrum/zarvo.cfg" ] && fail "opening the controls created zarvo.cfg"
+# From the save button, Tab reaches player 1's left key; Space waits for a key, which Escape is not.
+keys_to "$window" Tab space Escape space q shift+Tab space
+for _ in $(seq 100); do
+  [ -f "$program/kestrum/zarvo.cfg" ] && break
+  sleep 0.1
+done
+grep -q '^Player1Left = Q'$'\r''$' "$program/kestrum/zarvo.cfg" || fail "Q not bound: $(od -c "$program/kestrum/zarvo.cfg" | head)"
+grep -q '^Player2Left = A'$'\r''$' "$program/kestrum/zarvo.cfg" || fail "player 2 lost its key"
+grep -q ';' "$program/kestrum/zarvo.cfg" && fail "zarvo.cfg holds a comment"
+grep -q 'Escape' "$program/kestrum/zarvo.cfg" && fail "Escape was bound"
+xdotool search --onlyvisible --name "^Не сохранено\$" >/dev/null && fail "a failure box after a good save"
+stop_config
+
+echo "== an unknown option is refused"
+status=0
+"$program/config" --no-such-option >"$work/config.log" 2>&1 || status=$?
+[ "$status" = 2 ] || fail "an unknown option gave status $status"
+grep -q 'unknown option --no-such-option' "$work/config.log" || fail "no message for an unknown option"
 
 echo "PASS"
