@@ -85,6 +85,15 @@ public:
         return run;
     }
     void Kill() { kill(m_pid, SIGKILL); }
+    void Signal(int sig) { kill(m_pid, sig); }
+    // Waits until the process has printed a line holding `part`.
+    bool Printed(const std::string& part, std::chrono::seconds limit = 30s) const {
+        for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+            if (Slurp(m_work / "out.txt").find(part) != std::string::npos) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
 
 private:
     fs::path m_work;
@@ -179,6 +188,62 @@ TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSile
         EXPECT_GE(waited, 4s);
         EXPECT_LE(waited, 12s);
     }
+}
+
+TEST(NetSession, ALateOtherSideIsShownAfterHalfASecondAndEscapeClosesTheMatchOnBoth) {
+    ProgramFolder hostFolder, guestFolder;
+    SimProcess host(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) +
+                                    "ticks 30\nnetstate\nframes 20\ndraws\nframes 60\ndraws\nticks 60\nnetstate\n"
+                                    "frames 100\n");
+    const int port = host.Port();
+    SimProcess guest(guestFolder, "net join 127.0.0.1:" + std::to_string(port) +
+                                      "\nticks 40\nkeys Escape\nticks 30\nkeys\nticks 21\nnetstate\nframes 100\n");
+    ASSERT_TRUE(host.Printed("\"tick\":31"));
+    // The guest stops answering for a while: the host's frames go on, its ticks wait.
+    guest.Signal(SIGSTOP);
+    ASSERT_TRUE(host.Printed("\"op\":\"flip\""));
+    std::this_thread::sleep_for(1500ms);
+    guest.Signal(SIGCONT);
+    const SimRun g = guest.Finish(), h = host.Finish();
+    // The two frames `draws` printed, each up to its flip.
+    std::vector<std::vector<JsonValue>> frames(1);
+    for (const auto& l : h.lines) {
+        if (l.find("\"op\":\"text\"") != std::string::npos) frames.back().push_back(JsonValue::Parse(l));
+        if (l.find("\"op\":\"flip\"") != std::string::npos) frames.emplace_back();
+    }
+    ASSERT_GE(frames.size(), 3u) << h.errors;
+    const auto shown = [&](const std::vector<JsonValue>& frame, const std::string& text) {
+        int n = 0;
+        for (const auto& t : frame) n += t.Str("text") == text;
+        return n;
+    };
+    // The first within the half second, the second after it.
+    EXPECT_EQ(shown(frames[0], "Waiting for the other player..."), 0);
+    EXPECT_EQ(shown(frames[1], "Waiting for the other player..."), 1);
+    std::vector<JsonValue> texts = frames[0];
+    texts.insert(texts.end(), frames[1].begin(), frames[1].end());
+    bool delayShown = false;
+    for (const auto& t : texts)
+        if (t.Str("text").find("  delay 1") != std::string::npos) delayShown = true;
+    EXPECT_TRUE(delayShown);
+    for (const auto& t : texts)
+        if (t.Str("text") == "Waiting for the other player...") {
+            EXPECT_EQ(t.Str("font"), "label");
+            EXPECT_EQ(t.Num("y"), 460) << "the result line's height on 800 x 600";
+            EXPECT_EQ(t.At("colour").items.at(0).number, 255);
+        }
+    // The guest's Escape closed the match on both machines, and the hashes that followed agreed.
+    const auto hs = Matching(h, "\"tick\":"), gs = Matching(g, "\"tick\":91");
+    ASSERT_EQ(hs.size(), 2u) << h.errors;
+    ASSERT_EQ(gs.size(), 1u) << g.errors;
+    for (const std::string& line : {hs[1], gs[0]}) {
+        EXPECT_FALSE(JsonValue::Parse(line).Flag("playing"));
+        EXPECT_EQ(JsonValue::Parse(line).Num("tmrMove"), 0);
+        EXPECT_NE(JsonValue::Parse(line).Num("MatchResult"), 0);
+    }
+    EXPECT_TRUE(JsonValue::Parse(hs[0]).Flag("playing"));
+    EXPECT_TRUE(Matching(h, "Desync").empty());
+    EXPECT_TRUE(Matching(g, "Desync").empty());
 }
 
 TEST(NetSession, AnotherVersionIsRefusedWithALineOnBothSides) {
