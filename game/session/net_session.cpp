@@ -118,7 +118,9 @@ void NetSession::HandshakeMessage(const Message& message) {
     if (const auto* hello = std::get_if<Hello>(&message); hello && m_side == Side::Host) {
         if (hello->protocol != ProtocolVersion) return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, hello->protocol));
         if (!SameBuild(m_build, hello->build)) return Refuse(RefusalReason::Build, BuildLine(m_build, hello->build));
-        const SessionSettings field = m_settings.value_or(SessionSettings{});
+        // A host whose start-up failed has no settings to play with.
+        if (!m_settings) return FailHandshake("The game could not start");
+        const SessionSettings field = *m_settings;
         if (field.dispX > hello->maxFieldX || field.dispY > hello->maxFieldY)
             return Refuse(RefusalReason::FieldTooLarge,
                           "The other player's screen cannot hold the field of " + FieldText(field.dispX, field.dispY) +

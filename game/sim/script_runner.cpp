@@ -214,7 +214,11 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
     if (m_session) {
         // The guest needs the host's settings before it reads its own; the host sends what it read.
         if (m_net.host) program.Step();
-        if (!Handshake()) {
+        // A host that could not start plays no session: its start-up error is what the script sees.
+        if (m_net.host && program.Phase() != ProgramPhase::Pause) {
+            platform.session = nullptr;
+            m_session.reset();
+        } else if (!Handshake()) {
             m_program = nullptr;
             return 1;
         }
