@@ -169,10 +169,18 @@ TEST(NetSession, AStateChangedOnOneSideEndsTheSessionOnBothWithTheDesyncTick) {
 TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSilence) {
     {
         ProgramFolder hostFolder, guestFolder;
-        const Pair p = Play(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 400\n",
-                            guestFolder, "net join 127.0.0.1:PORT\nticks 60\n");
+        const Pair p = Play(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 400\nframes 2\ndraws\n"
+                            "state\n", guestFolder, "net join 127.0.0.1:PORT\nticks 60\n");
         EXPECT_EQ(Matching(p.guest, "session ended: You left, score 0:0").size(), 1u) << p.guest.errors;
         EXPECT_EQ(Matching(p.host, "session ended: The other player left").size(), 1u) << p.host.errors;
+        // The menu shows the reason where the result goes, and the match timers are off.
+        const auto notice = Matching(p.host, "\"text\":\"The other player left\"");
+        ASSERT_EQ(notice.size(), 1u);
+        EXPECT_EQ(JsonValue::Parse(notice[0]).Num("y"), 460);
+        EXPECT_TRUE(Matching(p.host, "Won!").empty()) << "the reason replaces the result line";
+        ASSERT_EQ(p.host.States().size(), 1u);
+        EXPECT_FALSE(p.host.States()[0].Flag("tmrMove"));
+        EXPECT_EQ(p.host.States()[0].Num("GameState"), 0);
     }
     {
         ProgramFolder hostFolder, guestFolder;
@@ -264,7 +272,9 @@ TEST(NetSession, TheHostsSettingsHoldOnBothAndTheGuestsFileIsLeftAlone) {
     ProgramFolder guestFolder(ConfigText({{"FragLimit", "3"}, {"TimeLimit", "1"}}));
     const std::string before = guestFolder.ReadFile("kestrum/config.cfg");
     const Pair p = Play(hostFolder, "net host 0\nticks 1\nmove 335 225\npress\nticks 60\nnetstate\nframes 100\n",
-                        guestFolder, "net join 127.0.0.1:PORT\nticks 61\nnetstate\nstate\nframes 100\n");
+                        guestFolder,
+                        // The guest looks at the credits when the host's Play brings it into the match.
+                        "net join 127.0.0.1:PORT\nmove 335 345\npress\nticks 61\nnetstate\nstate\nframes 100\n");
     const auto hostStates = Matching(p.host, "\"tick\":"), guestStates = Matching(p.guest, "\"tick\":");
     ASSERT_EQ(guestStates.size(), 1u) << p.guest.errors;
     ASSERT_EQ(hostStates.size(), 1u) << p.host.errors;
