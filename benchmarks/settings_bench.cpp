@@ -32,7 +32,8 @@ BENCHMARK_CAPTURE(BM_ReadSetting, cursor, "Main", "cursor");
 class PaddedFolder {
 public:
     explicit PaddedFolder(size_t padding)
-        : m_folder(fs::temp_directory_path() / ("zarvo-bench-" + std::to_string(getpid()) + "-" + std::to_string(padding))) {
+        : m_folder(fs::temp_directory_path() /
+                   ("zarvo-bench-" + std::to_string(getpid()) + "-" + std::to_string(padding))) {
         fs::create_directories(m_folder / "kestrum");
         std::ifstream shipped(fs::path(ZARVO_SHIPPED_DIR) / "kestrum" / "config.cfg", std::ios::binary);
         const std::string keys((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());

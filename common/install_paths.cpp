@@ -75,7 +75,8 @@ PathInputs SystemPathInputs(const std::filesystem::path& programFolder) {
     PathInputs in;
     std::error_code ec;
     in.programFolder = programFolder;
-    in.portableDataExists = !in.programFolder.empty() && std::filesystem::is_directory(in.programFolder / "kestrum", ec);
+    in.portableDataExists =
+        !in.programFolder.empty() && std::filesystem::is_directory(in.programFolder / "kestrum", ec);
     in.xdgConfigHome = Env("XDG_CONFIG_HOME");
     in.xdgStateHome = Env("XDG_STATE_HOME");
     in.home = Env("HOME");

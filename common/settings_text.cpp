@@ -38,7 +38,9 @@ bool IsSectionHeader(std::string_view text) { return text.size() >= 2 && text.fr
 
 std::string_view SectionName(std::string_view header) { return header.substr(1, header.size() - 2); }
 
-bool IsKeyLine(std::string_view text, std::string_view key) { return text.size() > key.size() && text.starts_with(key); }
+bool IsKeyLine(std::string_view text, std::string_view key) {
+    return text.size() > key.size() && text.starts_with(key);
+}
 
 std::optional<std::string_view> ValueAfterKey(std::string_view text, std::string_view key) {
     if (text.size() < key.size() + 2) return std::nullopt;
@@ -51,10 +53,8 @@ std::optional<SettingsLine> FindKeyLine(std::string_view content, std::string_vi
     while (!lines.AtEnd()) {
         const SettingsLine line = lines.Next();
         const std::string_view text = lines.TextOf(line);
-        if (IsSectionHeader(text))
-            current = SectionName(text);
-        else if (current == section && IsKeyLine(text, key))
-            return line;
+        if (IsSectionHeader(text)) current = SectionName(text);
+        else if (current == section && IsKeyLine(text, key)) return line;
     }
     return std::nullopt;
 }

@@ -21,24 +21,24 @@ inline constexpr std::array<std::string_view, kBindingCount> kBindingNames = {
     "Player1Left", "Player1Right", "Player1Up", "Player1Down",
     "Player2Left", "Player2Right", "Player2Up", "Player2Down"};
 inline constexpr std::array<std::string_view, kBindingCount> kDefaultKeys = {"Left", "Right", "Up", "Down",
-                                                                            "A",    "D",     "W",  "S"};
+                                                                             "A",    "D",     "W",  "S"};
 
 struct ControlsSettings {
-  // SDL scancode names, spelled as the shared key table spells them.
-  std::array<std::string, kBindingCount> keys{};
-  int32_t firstPadPlays = 2;
-  bool rumble = true;
-  bool windowed = false;
-  int32_t maxFrameRate = 0;
+    // SDL scancode names, spelled as the shared key table spells them.
+    std::array<std::string, kBindingCount> keys{};
+    int32_t firstPadPlays = 2;
+    bool rumble = true;
+    bool windowed = false;
+    int32_t maxFrameRate = 0;
 
-  ControlsSettings();
-  bool operator==(const ControlsSettings&) const = default;
+    ControlsSettings();
+    bool operator==(const ControlsSettings&) const = default;
 };
 
 struct ControlsLoad {
-  ControlsSettings settings;
-  // Bindings of the file that the game refuses and replaces by their defaults, by index.
-  std::vector<std::size_t> refused;
+    ControlsSettings settings;
+    // Bindings of the file that the game refuses and replaces by their defaults, by index.
+    std::vector<std::size_t> refused;
 };
 
 // Reads the file with the game's rules: a missing file, key or unreadable value is the default, an

@@ -15,24 +15,24 @@ const QString kTahoma = QStringLiteral("Tahoma");
 const QString kFallback = QStringLiteral("DejaVu Sans");
 
 QString FindTahoma() {
-  const QString path = QString::fromLatin1(kTahomaFile);
-  const int id = QFile::exists(path) ? QFontDatabase::addApplicationFont(path) : -1;
-  const bool loaded = id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma);
-  return loaded || QFontDatabase::hasFamily(kTahoma) ? kTahoma : kFallback;
+    const QString path = QString::fromLatin1(kTahomaFile);
+    const int id = QFile::exists(path) ? QFontDatabase::addApplicationFont(path) : -1;
+    const bool loaded = id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma);
+    return loaded || QFontDatabase::hasFamily(kTahoma) ? kTahoma : kFallback;
 }
 
 }  // namespace
 
 QString TahomaFamily() {
-  static const QString family = FindTahoma();
-  return family;
+    static const QString family = FindTahoma();
+    return family;
 }
 
 QFont CaptionFont(bool bold) {
-  QFont font(TahomaFamily());
-  font.setPointSizeF(8.25);
-  font.setBold(bold);
-  return font;
+    QFont font(TahomaFamily());
+    font.setPointSizeF(8.25);
+    font.setBold(bold);
+    return font;
 }
 
 }  // namespace zarvo::config

@@ -10,29 +10,29 @@ namespace zarvo::config {
 namespace {
 
 std::string_view Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::string_view(value) : std::string_view();
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
 }  // namespace
 
 std::optional<std::string> MissingDisplay() {
-  const std::string_view platform = Environment("QT_QPA_PLATFORM");
-  if (!platform.empty() ? !platform.starts_with("xcb") : !Environment("WAYLAND_DISPLAY").empty()) {
-    return std::nullopt;  // not the X platform; Qt reports on its own
-  }
-  const std::string_view display = Environment("DISPLAY");
-  if (display.empty()) {
-    return "DISPLAY is not set";
-  }
-  int screen = 0;
-  xcb_connection_t* connection = xcb_connect(nullptr, &screen);
-  const int failure = xcb_connection_has_error(connection);
-  xcb_disconnect(connection);
-  if (failure != 0) {
-    return "cannot connect to X display \"" + std::string(display) + "\"";
-  }
-  return std::nullopt;
+    const std::string_view platform = Environment("QT_QPA_PLATFORM");
+    if (!platform.empty() ? !platform.starts_with("xcb") : !Environment("WAYLAND_DISPLAY").empty()) {
+        return std::nullopt;  // not the X platform; Qt reports on its own
+    }
+    const std::string_view display = Environment("DISPLAY");
+    if (display.empty()) {
+        return "DISPLAY is not set";
+    }
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const int failure = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (failure != 0) {
+        return "cannot connect to X display \"" + std::string(display) + "\"";
+    }
+    return std::nullopt;
 }
 
 }  // namespace zarvo::config

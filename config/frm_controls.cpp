@@ -34,85 +34,89 @@ const std::array<QString, 4> kDirections{QStringLiteral("влево"), QStringLi
 const std::array<QString, 4> kDirectionCaptions{QStringLiteral("Влево:"), QStringLiteral("Вправо:"),
                                                 QStringLiteral("Вверх:"), QStringLiteral("Вниз:")};
 
-std::filesystem::path ToPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+std::filesystem::path ToPath(const QString& file) {
+    return std::filesystem::path(QFile::encodeName(file).toStdString());
+}
 
-QString FromPath(const std::filesystem::path& file) { return QFile::decodeName(QByteArray::fromStdString(file.string())); }
+QString FromPath(const std::filesystem::path& file) {
+    return QFile::decodeName(QByteArray::fromStdString(file.string()));
+}
 
 QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 QString Reason(const std::error_code& failure) {
-  return QString::fromStdString(FromSystemCharset(std::strerror(failure.value())));
+    return QString::fromStdString(FromSystemCharset(std::strerror(failure.value())));
 }
 
 // The character the layout puts on the key (Qt's key text, "Ф" where a Russian layout has A), or empty for a
 // key that prints none or would look like another: the keypad's, Space, the modifiers. Those keep their table name.
 QString LayoutName(const QKeyEvent& event) {
-  if (event.modifiers().testFlag(Qt::KeypadModifier)) return {};
-  QString text = event.text();
-  if (text.size() != 1 || !text.at(0).isPrint() || text.at(0).isSpace()) {
-    const int key = event.key();
-    text = key > 0x20 && key < 0x10000 ? QString(QChar(key)) : QString();  // a letter typed with Ctrl held
-  }
-  return text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace() ? text.toUpper() : QString();
+    if (event.modifiers().testFlag(Qt::KeypadModifier)) return {};
+    QString text = event.text();
+    if (text.size() != 1 || !text.at(0).isPrint() || text.at(0).isSpace()) {
+        const int key = event.key();
+        text = key > 0x20 && key < 0x10000 ? QString(QChar(key)) : QString();  // a letter typed with Ctrl held
+    }
+    return text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace() ? text.toUpper() : QString();
 }
 
 // A value that is present and a whole number the game takes, or nothing.
 std::optional<int32_t> FrameRateOf(const QString& text) {
-  bool ok = false;
-  const int rate = text.trimmed().toInt(&ok, 10);
-  return ok && AllowedFrameRate(rate) ? std::optional<int32_t>(rate) : std::nullopt;
+    bool ok = false;
+    const int rate = text.trimmed().toInt(&ok, 10);
+    return ok && AllowedFrameRate(rate) ? std::optional<int32_t>(rate) : std::nullopt;
 }
 
 }  // namespace
 
 QString BindingCaption(std::size_t index) {
-  return QStringLiteral("Игрок %1, %2").arg(index / 4 + 1).arg(kDirections[index % 4]);
+    return QStringLiteral("Игрок %1, %2").arg(index / 4 + 1).arg(kDirections[index % 4]);
 }
 
 KeyButton::KeyButton(QWidget* parent) : QPushButton(parent) {
-  setFocusPolicy(Qt::StrongFocus);
-  connect(this, &QPushButton::clicked, this, [this] {
-    if (!capturing_) StartCapture();
-  });
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (!capturing_) StartCapture();
+    });
 }
 
 void KeyButton::ShowKey(const QString& text) {
-  shown_ = text;
-  if (!capturing_) setText(text);
+    shown_ = text;
+    if (!capturing_) setText(text);
 }
 
 void KeyButton::StartCapture() {
-  capturing_ = true;
-  setText(QStringLiteral("Нажмите клавишу"));
-  setFocus(Qt::OtherFocusReason);
+    capturing_ = true;
+    setText(QStringLiteral("Нажмите клавишу"));
+    setFocus(Qt::OtherFocusReason);
 }
 
 void KeyButton::StopCapture() {
-  capturing_ = false;
-  setText(shown_);
+    capturing_ = false;
+    setText(shown_);
 }
 
 // While it waits for a key, every key is the answer: Tab does not move the focus, Enter and Space do not
 // click, shortcuts do not fire.
 bool KeyButton::event(QEvent* event) {
-  if (capturing_ && event->type() == QEvent::ShortcutOverride) {
-    event->accept();
-    return true;
-  }
-  if (capturing_ && event->type() == QEvent::KeyPress) {
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (!key.isAutoRepeat()) {
-      StopCapture();
-      emit KeyCaptured(static_cast<int>(key.nativeScanCode()) - 8, LayoutName(key));
+    if (capturing_ && event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
     }
-    return true;
-  }
-  return QPushButton::event(event);
+    if (capturing_ && event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (!key.isAutoRepeat()) {
+            StopCapture();
+            emit KeyCaptured(static_cast<int>(key.nativeScanCode()) - 8, LayoutName(key));
+        }
+        return true;
+    }
+    return QPushButton::event(event);
 }
 
 void KeyButton::focusOutEvent(QFocusEvent* event) {
-  if (capturing_) StopCapture();
-  QPushButton::focusOutEvent(event);
+    if (capturing_) StopCapture();
+    QPushButton::focusOutEvent(event);
 }
 
 FrmControls::FrmControls(QString programFolder, Warning warn, QWidget* parent)
@@ -123,183 +127,185 @@ FrmControls::FrmControls(InstallPaths paths, Warning warn, QWidget* parent)
       paths_(std::move(paths)),
       warn_(std::move(warn)),
       layout_(LayoutKeyNames::ForApplication()) {
-  setObjectName(QStringLiteral("frmControls"));
-  setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
-  setWindowTitle(QStringLiteral("Управление"));
-  setWindowIcon(AppIcon());
-  setFixedSize(kClientWidth, kClientHeight);
-  setFont(CaptionFont(false));
-  BuildControls();
-  SetFocusOrder();
-  cmdSave->setFocus();
-  connect(cmdSave, &QPushButton::clicked, this, &FrmControls::SaveSettings);
+    setObjectName(QStringLiteral("frmControls"));
+    setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
+    setWindowTitle(QStringLiteral("Управление"));
+    setWindowIcon(AppIcon());
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(CaptionFont(false));
+    BuildControls();
+    SetFocusOrder();
+    cmdSave->setFocus();
+    connect(cmdSave, &QPushButton::clicked, this, &FrmControls::SaveSettings);
 }
 
 std::filesystem::path FrmControls::ControlsFile() const {
-  return paths_.userFolder.empty() ? std::filesystem::path() : paths_.userFolder / kControlsFileName;
+    return paths_.userFolder.empty() ? std::filesystem::path() : paths_.userFolder / kControlsFileName;
 }
 
 QLabel* FrmControls::AddLabel(const char* name, const QString& text, const QRect& geometry, bool bold) {
-  auto* label = new QLabel(text, this);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setFont(CaptionFont(bold));
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setGeometry(geometry);
-  return label;
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(CaptionFont(bold));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(geometry);
+    return label;
 }
 
 void FrmControls::BuildControls() {
-  AddLabel("lblPlayer1", QStringLiteral("Игрок 1"), QRect(kPlayerColumn[0], 16, 97, 17));
-  AddLabel("lblPlayer2", QStringLiteral("Игрок 2"), QRect(kPlayerColumn[1], 16, 97, 17));
-  for (std::size_t d = 0; d < 4; ++d) {
-    const int y = kKeyRowTop + kKeyRowStep * static_cast<int>(d);
-    AddLabel(QStringLiteral("lblDirection%1").arg(d).toLatin1().constData(), kDirectionCaptions[d],
-             QRect(16, y + 3, 73, 17));
-  }
-  for (std::size_t i = 0; i < kBindingCount; ++i) {
-    auto* button = new KeyButton(this);
-    button->setObjectName(Latin1(kBindingNames[i]));
-    button->setAccessibleName(BindingCaption(i));
-    button->setGeometry(kPlayerColumn[i / 4], kKeyRowTop + kKeyRowStep * static_cast<int>(i % 4), 97, 23);
-    connect(button, &KeyButton::KeyCaptured, this,
-            [this, i](int evdev, const QString& name) { OnKeyCaptured(i, evdev, name); });
-    cmdKeys[i] = button;
-  }
+    AddLabel("lblPlayer1", QStringLiteral("Игрок 1"), QRect(kPlayerColumn[0], 16, 97, 17));
+    AddLabel("lblPlayer2", QStringLiteral("Игрок 2"), QRect(kPlayerColumn[1], 16, 97, 17));
+    for (std::size_t d = 0; d < 4; ++d) {
+        const int y = kKeyRowTop + kKeyRowStep * static_cast<int>(d);
+        AddLabel(QStringLiteral("lblDirection%1").arg(d).toLatin1().constData(), kDirectionCaptions[d],
+                 QRect(16, y + 3, 73, 17));
+    }
+    for (std::size_t i = 0; i < kBindingCount; ++i) {
+        auto* button = new KeyButton(this);
+        button->setObjectName(Latin1(kBindingNames[i]));
+        button->setAccessibleName(BindingCaption(i));
+        button->setGeometry(kPlayerColumn[i / 4], kKeyRowTop + kKeyRowStep * static_cast<int>(i % 4), 97, 23);
+        connect(button, &KeyButton::KeyCaptured, this,
+                [this, i](int evdev, const QString& name) { OnKeyCaptured(i, evdev, name); });
+        cmdKeys[i] = button;
+    }
 
-  AddLabel("lblFirstPad", QStringLiteral("Первый пульт играет за:"), QRect(16, 155, 177, 17));
-  cmbFirstPad = new QComboBox(this);
-  cmbFirstPad->setObjectName(QStringLiteral("cmbFirstPad"));
-  cmbFirstPad->addItem(QStringLiteral("Игрок 1"));
-  cmbFirstPad->addItem(QStringLiteral("Игрок 2"));
-  cmbFirstPad->setGeometry(200, 152, 97, 21);
+    AddLabel("lblFirstPad", QStringLiteral("Первый пульт играет за:"), QRect(16, 155, 177, 17));
+    cmbFirstPad = new QComboBox(this);
+    cmbFirstPad->setObjectName(QStringLiteral("cmbFirstPad"));
+    cmbFirstPad->addItem(QStringLiteral("Игрок 1"));
+    cmbFirstPad->addItem(QStringLiteral("Игрок 2"));
+    cmbFirstPad->setGeometry(200, 152, 97, 21);
 
-  chkRumble = new QCheckBox(QStringLiteral("Вибрация пульта"), this);
-  chkRumble->setObjectName(QStringLiteral("chkRumble"));
-  chkRumble->setFont(CaptionFont(true));
-  chkRumble->setGeometry(16, 180, 200, 19);
-  chkWindowed = new QCheckBox(QStringLiteral("Запуск в окне"), this);
-  chkWindowed->setObjectName(QStringLiteral("chkWindowed"));
-  chkWindowed->setFont(CaptionFont(true));
-  chkWindowed->setGeometry(16, 202, 200, 19);
+    chkRumble = new QCheckBox(QStringLiteral("Вибрация пульта"), this);
+    chkRumble->setObjectName(QStringLiteral("chkRumble"));
+    chkRumble->setFont(CaptionFont(true));
+    chkRumble->setGeometry(16, 180, 200, 19);
+    chkWindowed = new QCheckBox(QStringLiteral("Запуск в окне"), this);
+    chkWindowed->setObjectName(QStringLiteral("chkWindowed"));
+    chkWindowed->setFont(CaptionFont(true));
+    chkWindowed->setGeometry(16, 202, 200, 19);
 
-  AddLabel("lblFrameRate", QStringLiteral("Ограничение кадров:"), QRect(16, 229, 153, 17));
-  txtFrameRate = new QLineEdit(this);
-  txtFrameRate->setObjectName(QStringLiteral("txtFrameRate"));
-  txtFrameRate->setToolTip(QStringLiteral("0 — частота экрана, иначе от 30 до 1000"));
-  txtFrameRate->setGeometry(200, 226, 49, 19);
-  AddLabel("lblFrameRateUnit", QStringLiteral("к/с"), QRect(253, 229, 25, 17));
+    AddLabel("lblFrameRate", QStringLiteral("Ограничение кадров:"), QRect(16, 229, 153, 17));
+    txtFrameRate = new QLineEdit(this);
+    txtFrameRate->setObjectName(QStringLiteral("txtFrameRate"));
+    txtFrameRate->setToolTip(QStringLiteral("0 — частота экрана, иначе от 30 до 1000"));
+    txtFrameRate->setGeometry(200, 226, 49, 19);
+    AddLabel("lblFrameRateUnit", QStringLiteral("к/с"), QRect(253, 229, 25, 17));
 
-  lblRefused = AddLabel("lblRefused", QString(), QRect(16, 248, 281, 30), false);
-  lblRefused->setWordWrap(true);
-  lblRefused->setStyleSheet(QStringLiteral("color: #c00000"));
+    lblRefused = AddLabel("lblRefused", QString(), QRect(16, 248, 281, 30), false);
+    lblRefused->setWordWrap(true);
+    lblRefused->setStyleSheet(QStringLiteral("color: #c00000"));
 
-  cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
-  cmdSave->setObjectName(QStringLiteral("cmdSave"));
-  cmdSave->setFocusPolicy(Qt::StrongFocus);
-  cmdSave->setAutoDefault(true);
-  cmdSave->setGeometry(0, kClientHeight - 25, kClientWidth, 25);
+    cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdSave->setFocusPolicy(Qt::StrongFocus);
+    cmdSave->setAutoDefault(true);
+    cmdSave->setGeometry(0, kClientHeight - 25, kClientWidth, 25);
 }
 
 void FrmControls::SetFocusOrder() {
-  QWidget* previous = cmdSave;
-  for (KeyButton* button : cmdKeys) {
-    setTabOrder(previous, button);
-    previous = button;
-  }
-  for (QWidget* next : std::initializer_list<QWidget*>{cmbFirstPad, chkRumble, chkWindowed, txtFrameRate}) {
-    setTabOrder(previous, next);
-    previous = next;
-  }
+    QWidget* previous = cmdSave;
+    for (KeyButton* button : cmdKeys) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    for (QWidget* next : std::initializer_list<QWidget*>{cmbFirstPad, chkRumble, chkWindowed, txtFrameRate}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 void FrmControls::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!loaded_) LoadSettings();
+    QWidget::showEvent(event);
+    if (!loaded_) LoadSettings();
 }
 
 void FrmControls::LoadSettings() {
-  loaded_ = true;
-  const ControlsLoad load = ReadControls(ControlsFile());
-  const ControlsSettings& s = load.settings;
-  keys_ = s.keys;
-  for (std::size_t i = 0; i < kBindingCount; ++i) ShowBinding(i, QString());
-  cmbFirstPad->setCurrentIndex(s.firstPadPlays - 1);
-  chkRumble->setChecked(s.rumble);
-  chkWindowed->setChecked(s.windowed);
-  txtFrameRate->setText(QString::number(s.maxFrameRate));
-  if (!load.refused.empty()) {
-    QStringList names;
-    for (const std::size_t i : load.refused) names << BindingCaption(i);
-    lblRefused->setText(QStringLiteral("Игра не примет из zarvo.cfg: %1; стоят клавиши по умолчанию")
-                            .arg(names.join(QStringLiteral("; "))));
-  }
+    loaded_ = true;
+    const ControlsLoad load = ReadControls(ControlsFile());
+    const ControlsSettings& s = load.settings;
+    keys_ = s.keys;
+    for (std::size_t i = 0; i < kBindingCount; ++i) ShowBinding(i, QString());
+    cmbFirstPad->setCurrentIndex(s.firstPadPlays - 1);
+    chkRumble->setChecked(s.rumble);
+    chkWindowed->setChecked(s.windowed);
+    txtFrameRate->setText(QString::number(s.maxFrameRate));
+    if (!load.refused.empty()) {
+        QStringList names;
+        for (const std::size_t i : load.refused) names << BindingCaption(i);
+        lblRefused->setText(QStringLiteral("Игра не примет из zarvo.cfg: %1; стоят клавиши по умолчанию")
+                                .arg(names.join(QStringLiteral("; "))));
+    }
 }
 
 // A key read from the file is named by the display's layout; one pressed here by what Qt said of it.
 void FrmControls::ShowBinding(std::size_t index, const QString& layoutName) {
-  QString name = layoutName;
-  if (const KeyName* key = KeyByName(keys_[index]); name.isEmpty() && key != nullptr) name = layout_.NameOf(key->Evdev);
-  cmdKeys[index]->ShowKey(name.isEmpty() ? Latin1(keys_[index]) : name);
+    QString name = layoutName;
+    if (const KeyName* key = KeyByName(keys_[index]); name.isEmpty() && key != nullptr)
+        name = layout_.NameOf(key->Evdev);
+    cmdKeys[index]->ShowKey(name.isEmpty() ? Latin1(keys_[index]) : name);
 }
 
 void FrmControls::UseLayout(LayoutKeyNames layout) {
-  layout_ = std::move(layout);
-  for (std::size_t i = 0; i < kBindingCount; ++i) ShowBinding(i, QString());
+    layout_ = std::move(layout);
+    for (std::size_t i = 0; i < kBindingCount; ++i) ShowBinding(i, QString());
 }
 
 // The game would refuse the same keys at its start; refusing them here shows why at once.
 void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& layoutName) {
-  const KeyName* key = KeyByEvdev(evdev);
-  QString name = layoutName.isEmpty() && key ? layout_.NameOf(key->Evdev) : layoutName;
-  if (name.isEmpty() && key != nullptr) name = Latin1(key->SdlName);
-  if (key == nullptr) {
-    lblRefused->setText(QStringLiteral("Эту клавишу игра не знает: не принята"));
-    return;
-  }
-  if (ReservedKeyName(key->SdlName)) {
-    lblRefused->setText(QStringLiteral("«%1» занята самой игрой: не принята").arg(name));
-    return;
-  }
-  for (std::size_t other = 0; other < kBindingCount; ++other) {
-    if (other != index && KeyByName(keys_[other]) == key) {
-      lblRefused->setText(QStringLiteral("«%1» уже у: %2; не принята").arg(name, BindingCaption(other)));
-      return;
+    const KeyName* key = KeyByEvdev(evdev);
+    QString name = layoutName.isEmpty() && key ? layout_.NameOf(key->Evdev) : layoutName;
+    if (name.isEmpty() && key != nullptr) name = Latin1(key->SdlName);
+    if (key == nullptr) {
+        lblRefused->setText(QStringLiteral("Эту клавишу игра не знает: не принята"));
+        return;
     }
-  }
-  keys_[index] = std::string(key->SdlName);
-  ShowBinding(index, layoutName);
-  lblRefused->clear();
+    if (ReservedKeyName(key->SdlName)) {
+        lblRefused->setText(QStringLiteral("«%1» занята самой игрой: не принята").arg(name));
+        return;
+    }
+    for (std::size_t other = 0; other < kBindingCount; ++other) {
+        if (other != index && KeyByName(keys_[other]) == key) {
+            lblRefused->setText(QStringLiteral("«%1» уже у: %2; не принята").arg(name, BindingCaption(other)));
+            return;
+        }
+    }
+    keys_[index] = std::string(key->SdlName);
+    ShowBinding(index, layoutName);
+    lblRefused->clear();
 }
 
 // One click is one replace of the file; a cap the game would not take is left out and said so.
 void FrmControls::SaveSettings() {
-  if (!loaded_) LoadSettings();
-  ControlsSettings s;
-  s.keys = keys_;
-  s.firstPadPlays = cmbFirstPad->currentIndex() + 1;
-  s.rumble = chkRumble->isChecked();
-  s.windowed = chkWindowed->isChecked();
-  const std::optional<int32_t> rate = FrameRateOf(txtFrameRate->text());
-  s.maxFrameRate = rate.value_or(0);
-  std::vector<ProfileEntry> entries = ControlsEntries(s);
-  if (!rate) {
-    std::erase_if(entries, [](const ProfileEntry& entry) { return entry.key == "MaxFrameRate"; });
-  }
-  const std::error_code failure = Store(entries);
-  if (!failure && rate) return;
-  const QString file = ControlsFile().empty() ? QStringLiteral("~/.config/zarvo/zarvo.cfg") : FromPath(ControlsFile());
-  warn_(this, QStringLiteral("Не сохранено"),
-        QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
-            (failure ? Reason(failure) : QStringLiteral("недопустимое значение")));
+    if (!loaded_) LoadSettings();
+    ControlsSettings s;
+    s.keys = keys_;
+    s.firstPadPlays = cmbFirstPad->currentIndex() + 1;
+    s.rumble = chkRumble->isChecked();
+    s.windowed = chkWindowed->isChecked();
+    const std::optional<int32_t> rate = FrameRateOf(txtFrameRate->text());
+    s.maxFrameRate = rate.value_or(0);
+    std::vector<ProfileEntry> entries = ControlsEntries(s);
+    if (!rate) {
+        std::erase_if(entries, [](const ProfileEntry& entry) { return entry.key == "MaxFrameRate"; });
+    }
+    const std::error_code failure = Store(entries);
+    if (!failure && rate) return;
+    const QString file =
+        ControlsFile().empty() ? QStringLiteral("~/.config/zarvo/zarvo.cfg") : FromPath(ControlsFile());
+    warn_(this, QStringLiteral("Не сохранено"),
+          QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
+              (failure ? Reason(failure) : QStringLiteral("недопустимое значение")));
 }
 
 // An installed copy may have no settings folder yet; it is made as the first save of config.cfg makes it.
 std::error_code FrmControls::Store(const std::vector<ProfileEntry>& entries) const {
-  const std::filesystem::path file = ControlsFile();
-  if (file.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
-  if (paths_.portable) return WriteProfileStrings(entries, file);
-  const std::error_code created = CreateFromShippedDefault({}, file, entries);
-  return created == std::errc::file_exists ? WriteProfileStrings(entries, file) : created;
+    const std::filesystem::path file = ControlsFile();
+    if (file.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (paths_.portable) return WriteProfileStrings(entries, file);
+    const std::error_code created = CreateFromShippedDefault({}, file, entries);
+    return created == std::errc::file_exists ? WriteProfileStrings(entries, file) : created;
 }
 
 }  // namespace zarvo::config

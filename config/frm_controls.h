@@ -23,70 +23,70 @@ namespace zarvo::config {
 
 // A button that shows a bound key and, once clicked, takes the next key pressed on it, Tab and Enter included.
 class KeyButton : public QPushButton {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  explicit KeyButton(QWidget* parent = nullptr);
-  bool Capturing() const { return capturing_; }
-  void StartCapture();
-  void StopCapture();
-  void ShowKey(const QString& text);
+public:
+    explicit KeyButton(QWidget* parent = nullptr);
+    bool Capturing() const { return capturing_; }
+    void StartCapture();
+    void StopCapture();
+    void ShowKey(const QString& text);
 
- signals:
-  // The evdev code of the key (the native scan code less 8) and the layout's own name for it.
-  void KeyCaptured(int evdev, const QString& layoutName);
+signals:
+    // The evdev code of the key (the native scan code less 8) and the layout's own name for it.
+    void KeyCaptured(int evdev, const QString& layoutName);
 
- protected:
-  bool event(QEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
+protected:
+    bool event(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
- private:
-  bool capturing_ = false;
-  QString shown_;
+private:
+    bool capturing_ = false;
+    QString shown_;
 };
 
 class FrmControls : public QWidget {
-  Q_OBJECT
+    Q_OBJECT
 
- public:
-  // The same box as the settings dialog's; tests pass their own.
-  using Warning = FrmMain::Warning;
+public:
+    // The same box as the settings dialog's; tests pass their own.
+    using Warning = FrmMain::Warning;
 
-  explicit FrmControls(QString programFolder, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
-  explicit FrmControls(InstallPaths paths, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
+    explicit FrmControls(QString programFolder, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
+    explicit FrmControls(InstallPaths paths, Warning warn = &FrmMain::ShowWarningBox, QWidget* parent = nullptr);
 
-  // Where the dialog reads and saves: beside config.cfg; empty when there is no home at all.
-  std::filesystem::path ControlsFile() const;
+    // Where the dialog reads and saves: beside config.cfg; empty when there is no home at all.
+    std::filesystem::path ControlsFile() const;
 
-  // The layout that names keys read from the file; the display's own unless told otherwise.
-  void UseLayout(LayoutKeyNames layout);
+    // The layout that names keys read from the file; the display's own unless told otherwise.
+    void UseLayout(LayoutKeyNames layout);
 
- protected:
-  void showEvent(QShowEvent* event) override;
+protected:
+    void showEvent(QShowEvent* event) override;
 
- private:
-  void BuildControls();
-  QLabel* AddLabel(const char* name, const QString& text, const QRect& geometry, bool bold = true);
-  void SetFocusOrder();
-  void LoadSettings();
-  void ShowBinding(std::size_t index, const QString& layoutName);
-  void OnKeyCaptured(std::size_t index, int evdev, const QString& layoutName);
-  void SaveSettings();
-  std::error_code Store(const std::vector<ProfileEntry>& entries) const;
+private:
+    void BuildControls();
+    QLabel* AddLabel(const char* name, const QString& text, const QRect& geometry, bool bold = true);
+    void SetFocusOrder();
+    void LoadSettings();
+    void ShowBinding(std::size_t index, const QString& layoutName);
+    void OnKeyCaptured(std::size_t index, int evdev, const QString& layoutName);
+    void SaveSettings();
+    std::error_code Store(const std::vector<ProfileEntry>& entries) const;
 
-  InstallPaths paths_;
-  Warning warn_;
-  LayoutKeyNames layout_;
-  bool loaded_ = false;
-  std::array<std::string, kBindingCount> keys_{};
+    InstallPaths paths_;
+    Warning warn_;
+    LayoutKeyNames layout_;
+    bool loaded_ = false;
+    std::array<std::string, kBindingCount> keys_{};
 
-  std::array<KeyButton*, kBindingCount> cmdKeys{};
-  QComboBox* cmbFirstPad = nullptr;
-  QCheckBox* chkRumble = nullptr;
-  QCheckBox* chkWindowed = nullptr;
-  QLineEdit* txtFrameRate = nullptr;
-  QLabel* lblRefused = nullptr;
-  QPushButton* cmdSave = nullptr;
+    std::array<KeyButton*, kBindingCount> cmdKeys{};
+    QComboBox* cmbFirstPad = nullptr;
+    QCheckBox* chkRumble = nullptr;
+    QCheckBox* chkWindowed = nullptr;
+    QLineEdit* txtFrameRate = nullptr;
+    QLabel* lblRefused = nullptr;
+    QPushButton* cmdSave = nullptr;
 };
 
 // The text shown for one direction of one player, "Игрок 1, влево".

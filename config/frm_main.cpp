@@ -35,10 +35,12 @@ constexpr std::size_t kValueBufferSize = 128;
 constexpr std::size_t kValueBufferLimit = 127;
 
 std::filesystem::path ToPath(const QString& file) {
-  return std::filesystem::path(QFile::encodeName(file).toStdString());
+    return std::filesystem::path(QFile::encodeName(file).toStdString());
 }
 
-QString FromPath(const std::filesystem::path& file) { return QFile::decodeName(QByteArray::fromStdString(file.string())); }
+QString FromPath(const std::filesystem::path& file) {
+    return QFile::decodeName(QByteArray::fromStdString(file.string()));
+}
 
 std::string ToSystem(const QString& text) { return ToSystemCharset(text.toStdString()); }
 
@@ -54,15 +56,13 @@ const QString kGame = QStringLiteral("Game");
 const QString kScreen = QStringLiteral("Screen");
 constexpr std::array<const char*, 3> kTextKeys{"TimeLimit", "FragLimit", "SpeedLimit"};
 
-QString Latin1(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
 void FrmMain::ShowWarningBox(QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-  box.exec();
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.exec();
 }
 
 FrmMain::FrmMain(QString programFolder, Warning warn, QWidget* parent)
@@ -72,93 +72,93 @@ FrmMain::FrmMain(InstallPaths paths, Warning warn, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       paths_(std::move(paths)),
       warn_(std::move(warn)) {
-  setObjectName(QStringLiteral("frmMain"));
-  setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
-  setWindowTitle(QStringLiteral("Настройки"));
-  setWindowIcon(AppIcon());
-  setFixedSize(kClientWidth, kClientHeight);
-  setFont(CaptionFont(false));  // every control without a font of its own takes this one
-  BuildControls();
-  SetFocusOrder();
-  cmdSave->setFocus();
-  connect(cmdSave, &QPushButton::clicked, this, &FrmMain::SaveSettings);
-  connect(cmbResol->lineEdit(), &QLineEdit::textEdited, this, &FrmMain::OnResolutionEdited);
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
+    setWindowTitle(QStringLiteral("Настройки"));
+    setWindowIcon(AppIcon());
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(CaptionFont(false));  // every control without a font of its own takes this one
+    BuildControls();
+    SetFocusOrder();
+    cmdSave->setFocus();
+    connect(cmdSave, &QPushButton::clicked, this, &FrmMain::SaveSettings);
+    connect(cmbResol->lineEdit(), &QLineEdit::textEdited, this, &FrmMain::OnResolutionEdited);
 }
 
 QLabel* FrmMain::AddLabel(int index, const QString& text, const QRect& geometry) {
-  auto* label = new QLabel(text, this);
-  label->setObjectName(QStringLiteral("lbls%1").arg(index));
-  label->setFont(CaptionFont(true));
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setGeometry(geometry);
-  lbls[static_cast<std::size_t>(index)] = label;
-  return label;
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("lbls%1").arg(index));
+    label->setFont(CaptionFont(true));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(geometry);
+    lbls[static_cast<std::size_t>(index)] = label;
+    return label;
 }
 
 QLineEdit* FrmMain::AddTextBox(const char* name, const QRect& geometry) {
-  auto* box = new QLineEdit(this);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setMaxLength(std::numeric_limits<int>::max());
-  box->setGeometry(geometry);
-  return box;
+    auto* box = new QLineEdit(this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setMaxLength(std::numeric_limits<int>::max());
+    box->setGeometry(geometry);
+    return box;
 }
 
 void FrmMain::BuildControls() {
-  AddLabel(5, QStringLiteral("Разрешение экрана:"), QRect(16, 24, 129, 17));
+    AddLabel(5, QStringLiteral("Разрешение экрана:"), QRect(16, 24, 129, 17));
 
-  cmbResol = new QComboBox(this);
-  cmbResol->setObjectName(QStringLiteral("cmbResol"));
-  cmbResol->setEditable(true);
-  cmbResol->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes a fourth item
-  cmbResol->setCompleter(nullptr);                 // nor is it completed into an item behind the user's back
-  for (const Resolution& resolution : kResolutions) {
-    cmbResol->addItem(Latin1(resolution.item));
-  }
-  cmbResol->setCurrentIndex(-1);
-  cmbResol->setGeometry(152, 21, 113, 21);
+    cmbResol = new QComboBox(this);
+    cmbResol->setObjectName(QStringLiteral("cmbResol"));
+    cmbResol->setEditable(true);
+    cmbResol->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes a fourth item
+    cmbResol->setCompleter(nullptr);                 // nor is it completed into an item behind the user's back
+    for (const Resolution& resolution : kResolutions) {
+        cmbResol->addItem(Latin1(resolution.item));
+    }
+    cmbResol->setCurrentIndex(-1);
+    cmbResol->setGeometry(152, 21, 113, 21);
 
-  AddLabel(0, QStringLiteral("Баунсинг:"), QRect(16, 56, 65, 17));
+    AddLabel(0, QStringLiteral("Баунсинг:"), QRect(16, 56, 65, 17));
 
-  sldBounce = new QSlider(Qt::Horizontal, this);
-  sldBounce->setObjectName(QStringLiteral("sldBounce"));
-  sldBounce->setRange(0, 10);
-  sldBounce->setSingleStep(1);
-  sldBounce->setPageStep(5);
-  sldBounce->setTickPosition(QSlider::TicksBelow);
-  sldBounce->setTickInterval(1);
-  sldBounce->setFocusPolicy(Qt::StrongFocus);
-  sldBounce->setGeometry(16, 72, 193, 17);
+    sldBounce = new QSlider(Qt::Horizontal, this);
+    sldBounce->setObjectName(QStringLiteral("sldBounce"));
+    sldBounce->setRange(0, 10);
+    sldBounce->setSingleStep(1);
+    sldBounce->setPageStep(5);
+    sldBounce->setTickPosition(QSlider::TicksBelow);
+    sldBounce->setTickInterval(1);
+    sldBounce->setFocusPolicy(Qt::StrongFocus);
+    sldBounce->setGeometry(16, 72, 193, 17);
 
-  AddLabel(1, QStringLiteral("Ограничение по времени:"), QRect(16, 107, 153, 17));
-  txtTime = AddTextBox("txtTime", QRect(200, 104, 49, 19));
-  AddLabel(4, QStringLiteral("мин"), QRect(253, 107, 25, 17));
-  AddLabel(2, QStringLiteral("Ограничение по очкам:"), QRect(16, 139, 153, 17));
-  txtFrags = AddTextBox("txtFrags", QRect(200, 136, 49, 19));
-  AddLabel(3, QStringLiteral("Ограничение скорости мяча:"), QRect(16, 171, 177, 17));
-  txtSpeed = AddTextBox("txtSpeed", QRect(200, 168, 49, 19));
+    AddLabel(1, QStringLiteral("Ограничение по времени:"), QRect(16, 107, 153, 17));
+    txtTime = AddTextBox("txtTime", QRect(200, 104, 49, 19));
+    AddLabel(4, QStringLiteral("мин"), QRect(253, 107, 25, 17));
+    AddLabel(2, QStringLiteral("Ограничение по очкам:"), QRect(16, 139, 153, 17));
+    txtFrags = AddTextBox("txtFrags", QRect(200, 136, 49, 19));
+    AddLabel(3, QStringLiteral("Ограничение скорости мяча:"), QRect(16, 171, 177, 17));
+    txtSpeed = AddTextBox("txtSpeed", QRect(200, 168, 49, 19));
 
-  cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
-  cmdSave->setObjectName(QStringLiteral("cmdSave"));
-  cmdSave->setFocusPolicy(Qt::StrongFocus);
-  cmdSave->setAutoDefault(true);  // Enter presses the focused button, as Space does
-  cmdSave->setGeometry(0, 216, kClientWidth, 25);
+    cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdSave->setFocusPolicy(Qt::StrongFocus);
+    cmdSave->setAutoDefault(true);  // Enter presses the focused button, as Space does
+    cmdSave->setGeometry(0, 216, kClientWidth, 25);
 }
 
 void FrmMain::SetFocusOrder() {
-  setTabOrder(cmdSave, sldBounce);
-  setTabOrder(sldBounce, txtTime);
-  setTabOrder(txtTime, txtFrags);
-  setTabOrder(txtFrags, txtSpeed);
-  setTabOrder(txtSpeed, cmbResol);
+    setTabOrder(cmdSave, sldBounce);
+    setTabOrder(sldBounce, txtTime);
+    setTabOrder(txtTime, txtFrags);
+    setTabOrder(txtFrags, txtSpeed);
+    setTabOrder(txtSpeed, cmbResol);
 }
 
 // Loading waits for the window to be shown, not to be active: a window that never gets the focus
 // (no window manager, or one that stops focus stealing) must still show the file's values.
 void FrmMain::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (!loaded_) {
-    LoadSettings();
-  }
+    QWidget::showEvent(event);
+    if (!loaded_) {
+        LoadSettings();
+    }
 }
 
 QString FrmMain::SettingsFile() const { return FromPath(paths_.settingsFile); }
@@ -167,114 +167,116 @@ QString FrmMain::SettingsFile() const { return FromPath(paths_.settingsFile); }
 QString FrmMain::SettingsFileToLoad() const { return FromPath(SettingsFileToRead(paths_)); }
 
 std::string FrmMain::ReadKey(const QString& section, const QString& key, const QString& fallback) const {
-  std::array<char, kValueBufferSize> buffer{};
-  const std::size_t count = ReadProfileString(ToSystem(section), ToSystem(key), ToSystem(fallback),
-                                              std::span(buffer.data(), kValueBufferLimit), ToPath(SettingsFileToLoad()));
-  return std::string(buffer.data(), count);
+    std::array<char, kValueBufferSize> buffer{};
+    const std::size_t count =
+        ReadProfileString(ToSystem(section), ToSystem(key), ToSystem(fallback),
+                          std::span(buffer.data(), kValueBufferLimit), ToPath(SettingsFileToLoad()));
+    return std::string(buffer.data(), count);
 }
 
 void FrmMain::LoadSettings() {
-  loaded_ = true;
-  sldBounce->setValue(SliderPosition(ReadKey(kGame, QStringLiteral("Bouncing"), QStringLiteral("0.8"))));
-  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
-    LoadText(i, QString::fromLatin1(kTextKeys[i]));
-  }
-  ShowResolution(ReadKey(kScreen, QStringLiteral("dispX"), QStringLiteral("0")));
+    loaded_ = true;
+    sldBounce->setValue(SliderPosition(ReadKey(kGame, QStringLiteral("Bouncing"), QStringLiteral("0.8"))));
+    for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+        LoadText(i, QString::fromLatin1(kTextKeys[i]));
+    }
+    ShowResolution(ReadKey(kScreen, QStringLiteral("dispX"), QStringLiteral("0")));
 }
 
 void FrmMain::LoadText(std::size_t index, const QString& key) {
-  LoadedText& loaded = loadedTexts_[index];
-  loaded.bytes = ReadKey(kGame, key, QStringLiteral("0"));
-  QLineEdit* box = *textBoxes_[index];
-  box->setText(FromSystem(loaded.bytes));
-  loaded.shown = box->text();
+    LoadedText& loaded = loadedTexts_[index];
+    loaded.bytes = ReadKey(kGame, key, QStringLiteral("0"));
+    QLineEdit* box = *textBoxes_[index];
+    box->setText(FromSystem(loaded.bytes));
+    loaded.shown = box->text();
 }
 
 void FrmMain::ShowResolution(const std::string& dispX) {
-  if (const std::optional<Resolution> resolution = ResolutionForWidth(dispX)) {
-    // Selecting the item, not only showing its text, lets a save keep the loaded resolution.
-    cmbResol->setCurrentIndex(cmbResol->findText(Latin1(resolution->item)));
-    return;
-  }
-  // Once the dialog is on the screen, so the box does not stand there alone.
-  QTimer::singleShot(0, this, [this] {
-    warn_(this, QStringLiteral("Не беспокойтесь!"),
-          QStringLiteral("В config.cfg прописанно разрешение не предусмотренное видеокартой разработчика :)"));
-  });
+    if (const std::optional<Resolution> resolution = ResolutionForWidth(dispX)) {
+        // Selecting the item, not only showing its text, lets a save keep the loaded resolution.
+        cmbResol->setCurrentIndex(cmbResol->findText(Latin1(resolution->item)));
+        return;
+    }
+    // Once the dialog is on the screen, so the box does not stand there alone.
+    QTimer::singleShot(0, this, [this] {
+        warn_(this, QStringLiteral("Не беспокойтесь!"),
+              QStringLiteral("В config.cfg прописанно разрешение не предусмотренное видеокартой разработчика :)"));
+    });
 }
 
 int32_t FrmMain::WriteKey(const QString& SectionName, const QString& KeyName, QString KeyValue,
                           const QString& FileName) {
-  return WriteProfileString(ToSystem(SectionName), ToSystem(KeyName), ValueForWriter(ToSystem(KeyValue)),
-                            ToPath(FileName));
+    return WriteProfileString(ToSystem(SectionName), ToSystem(KeyName), ValueForWriter(ToSystem(KeyValue)),
+                              ToPath(FileName));
 }
 
 std::string FrmMain::StoredText(std::size_t index) const {
-  const LoadedText& loaded = loadedTexts_[index];
-  const QString text = (*textBoxes_[index])->text();
-  return ValueForWriter(text == loaded.shown ? loaded.bytes : ToSystem(text));
+    const LoadedText& loaded = loadedTexts_[index];
+    const QString text = (*textBoxes_[index])->text();
+    return ValueForWriter(text == loaded.shown ? loaded.bytes : ToSystem(text));
 }
 
 // One click is one replace of the file, so a crash never leaves half a save. A value that would break
 // its line is left out and the others are saved; either failure is told to the user once.
 void FrmMain::SaveSettings() {
-  if (!loaded_) {
-    LoadSettings();  // a click that beats the first showing must not write the empty controls
-  }
-  std::vector<ProfileEntry> entries{{"Game", "Bouncing", BouncingText(sldBounce->value())}};
-  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
-    entries.push_back({"Game", kTextKeys[i], StoredText(i)});
-  }
-  if (const std::optional<Resolution> resolution = SelectedResolution()) {
-    entries.push_back({"Screen", "dispX", std::string(resolution->width)});
-    entries.push_back({"Screen", "dispY", std::string(resolution->height)});
-  }
-  const bool refused = std::erase_if(entries, [](const ProfileEntry& entry) { return !FitsOnOneLine(entry.value); }) > 0;
-  const std::error_code failure = StoreEntries(entries);
-  if (!failure && !refused) {
-    return;
-  }
-  // Without any home there is no path to name; the file's place is given as the user knows it.
-  const QString file = paths_.settingsFile.empty() ? QStringLiteral("~/.config/zarvo/config.cfg") : SettingsFile();
-  warn_(this, QStringLiteral("Не сохранено"),
-        QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
-            (failure ? Reason(failure) : QStringLiteral("недопустимое значение")));
+    if (!loaded_) {
+        LoadSettings();  // a click that beats the first showing must not write the empty controls
+    }
+    std::vector<ProfileEntry> entries{{"Game", "Bouncing", BouncingText(sldBounce->value())}};
+    for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+        entries.push_back({"Game", kTextKeys[i], StoredText(i)});
+    }
+    if (const std::optional<Resolution> resolution = SelectedResolution()) {
+        entries.push_back({"Screen", "dispX", std::string(resolution->width)});
+        entries.push_back({"Screen", "dispY", std::string(resolution->height)});
+    }
+    const bool refused =
+        std::erase_if(entries, [](const ProfileEntry& entry) { return !FitsOnOneLine(entry.value); }) > 0;
+    const std::error_code failure = StoreEntries(entries);
+    if (!failure && !refused) {
+        return;
+    }
+    // Without any home there is no path to name; the file's place is given as the user knows it.
+    const QString file = paths_.settingsFile.empty() ? QStringLiteral("~/.config/zarvo/config.cfg") : SettingsFile();
+    warn_(this, QStringLiteral("Не сохранено"),
+          QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
+              (failure ? Reason(failure) : QStringLiteral("недопустимое значение")));
 }
 
 // An installed copy makes the user's file from the shipped default at its first save, so keys the dialog
 // never shows (dispCols, cursor) and the comments carry over; once the file exists it is edited like any.
 std::error_code FrmMain::StoreEntries(std::span<const ProfileEntry> entries) const {
-  if (paths_.portable) {
-    return WriteProfileStrings(entries, paths_.settingsFile);
-  }
-  if (paths_.settingsFile.empty()) {
-    return std::make_error_code(std::errc::no_such_file_or_directory);  // no home at all: nothing to save to
-  }
-  const std::error_code created = CreateFromShippedDefault(paths_.defaultSettingsFile, paths_.settingsFile, entries);
-  return created == std::errc::file_exists ? WriteProfileStrings(entries, paths_.settingsFile) : created;
+    if (paths_.portable) {
+        return WriteProfileStrings(entries, paths_.settingsFile);
+    }
+    if (paths_.settingsFile.empty()) {
+        return std::make_error_code(std::errc::no_such_file_or_directory);  // no home at all: nothing to save to
+    }
+    const std::error_code created = CreateFromShippedDefault(paths_.defaultSettingsFile, paths_.settingsFile, entries);
+    return created == std::errc::file_exists ? WriteProfileStrings(entries, paths_.settingsFile) : created;
 }
 
 std::optional<Resolution> FrmMain::SelectedResolution() const {
-  const int index = cmbResol->currentIndex();
-  if (index < 0) {
-    return std::nullopt;
-  }
-  return ResolutionForItem(cmbResol->itemText(index).toStdString());
+    const int index = cmbResol->currentIndex();
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return ResolutionForItem(cmbResol->itemText(index).toStdString());
 }
 
 // Typing in the edit field selects the item it then names, or no item at all, so a save writes
 // what the user sees rather than an item picked earlier.
 void FrmMain::OnResolutionEdited(const QString& text) {
-  const std::optional<Resolution> named = ResolutionForItem(text.toStdString());
-  const int match = named ? cmbResol->findText(Latin1(named->item)) : -1;
-  if (match == cmbResol->currentIndex()) {
-    return;
-  }
-  QLineEdit* edit = cmbResol->lineEdit();
-  const int cursor = edit->cursorPosition();
-  cmbResol->setCurrentIndex(match);
-  edit->setText(text);
-  edit->setCursorPosition(cursor);
+    const std::optional<Resolution> named = ResolutionForItem(text.toStdString());
+    const int match = named ? cmbResol->findText(Latin1(named->item)) : -1;
+    if (match == cmbResol->currentIndex()) {
+        return;
+    }
+    QLineEdit* edit = cmbResol->lineEdit();
+    const int cursor = edit->cursorPosition();
+    cmbResol->setCurrentIndex(match);
+    edit->setText(text);
+    edit->setCursorPosition(cursor);
 }
 
 }  // namespace zarvo::config

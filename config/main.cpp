@@ -14,39 +14,39 @@
 namespace {
 
 void Centre(QWidget& window) {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    window.move(screen->availableGeometry().center() - window.rect().center());
-  }
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    }
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (const std::optional<std::string> reason = zarvo::config::MissingDisplay()) {
-    std::fprintf(stderr, "%s: no display: %s\n", ZARVO_TOOL_NAME, reason->c_str());
-    return 1;
-  }
-  QApplication app(argc, argv);
-  QApplication::setWindowIcon(zarvo::config::AppIcon());
-
-  // What is left once Qt has taken its own options.
-  bool controls = false;
-  for (const QString& arg : QCoreApplication::arguments().mid(1)) {
-    if (arg != QStringLiteral("--controls")) {
-      std::fprintf(stderr, "%s: unknown option %s\nusage: %s [--controls]\n", ZARVO_TOOL_NAME,
-                   arg.toLocal8Bit().constData(), ZARVO_TOOL_NAME);
-      return 2;
+    if (const std::optional<std::string> reason = zarvo::config::MissingDisplay()) {
+        std::fprintf(stderr, "%s: no display: %s\n", ZARVO_TOOL_NAME, reason->c_str());
+        return 1;
     }
-    controls = true;
-  }
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(zarvo::config::AppIcon());
 
-  std::unique_ptr<QWidget> window;
-  if (controls) {
-    window = std::make_unique<zarvo::config::FrmControls>(QCoreApplication::applicationDirPath());
-  } else {
-    window = std::make_unique<zarvo::config::FrmMain>(QCoreApplication::applicationDirPath());
-  }
-  Centre(*window);
-  window->show();
-  return QApplication::exec();
+    // What is left once Qt has taken its own options.
+    bool controls = false;
+    for (const QString& arg : QCoreApplication::arguments().mid(1)) {
+        if (arg != QStringLiteral("--controls")) {
+            std::fprintf(stderr, "%s: unknown option %s\nusage: %s [--controls]\n", ZARVO_TOOL_NAME,
+                         arg.toLocal8Bit().constData(), ZARVO_TOOL_NAME);
+            return 2;
+        }
+        controls = true;
+    }
+
+    std::unique_ptr<QWidget> window;
+    if (controls) {
+        window = std::make_unique<zarvo::config::FrmControls>(QCoreApplication::applicationDirPath());
+    } else {
+        window = std::make_unique<zarvo::config::FrmMain>(QCoreApplication::applicationDirPath());
+    }
+    Centre(*window);
+    window->show();
+    return QApplication::exec();
 }

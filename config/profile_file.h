@@ -18,9 +18,9 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key, st
                               std::span<char> buffer, const std::filesystem::path& file);
 
 struct ProfileEntry {
-  std::string section;
-  std::string key;
-  std::string value;
+    std::string section;
+    std::string key;
+    std::string value;
 };
 
 // Whether a text can be stored as a section, key or value: a line break or a NUL would inject lines.

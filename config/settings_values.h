@@ -20,9 +20,9 @@ int SliderPosition(std::string_view bouncingText);
 std::string BouncingText(int position);
 
 struct Resolution {
-  std::string_view item;
-  std::string_view width;
-  std::string_view height;
+    std::string_view item;
+    std::string_view width;
+    std::string_view height;
 };
 
 inline constexpr std::array<Resolution, 3> kResolutions{{

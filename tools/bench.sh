@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks (not part of the test run: they measure, they do not pass or fail): the
-# in-process ones, then the whole game beside a bare letterboxed loop on a virtual 1920 x 1080 screen.
+# Sets up a Debian 12 machine, builds and runs the benchmarks (not part of the test run: they measure, they do
+# not pass or fail): the in-process ones, then the whole game beside a bare letterboxed loop on a virtual
+# 1920 x 1080 screen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVO_BENCHMARKS=ON
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)"
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+
+./tools/setup.sh
+cmake --preset normal -DZARVO_BENCHMARKS=ON
+cmake --build --preset bench -j"$jobs"
 for bench in build/bin/*_bench; do
   echo "== $bench"
   "$bench" "$@"

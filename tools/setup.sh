@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake pkg-config git
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
   fonts-wine fonts-dejavu-core

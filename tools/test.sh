@@ -5,24 +5,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
 
 ./tools/setup.sh
 
+echo "== code format"
+./tools/format.sh --check
+
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j2 --timeout 300
+cmake --preset normal
+cmake --build --preset normal -j"$jobs"
+ctest --preset normal
 
 echo "== sanitizers"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZARVO_SANITIZE=ON -DZARVO_BENCHMARKS=OFF
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j2 --timeout 600
+cmake --preset sanitize
+cmake --build --preset sanitize -j"$jobs"
+ctest --preset sanitize
 
 echo "== fuzzing the settings reader and the packet decoder"
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZARVO_FUZZ=ON -DZARVO_CORE_ONLY=ON -DZARVO_BENCHMARKS=OFF
-cmake --build build-fuzz -j"$jobs" --target settings_fuzz packet_fuzz
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$jobs"
 corpus=$(mktemp -d)
 packets=$(mktemp -d)
 trap 'rm -rf "$corpus" "$packets"' EXIT

@@ -24,8 +24,8 @@ const QByteArray kShipped =
     "FragLimit = 10\r\nSpeedLimit = 20\r\n\r\n[Main]\r\ncursor = FALSE\r\n";
 
 struct Key {
-  const char* section;
-  const char* key;
+    const char* section;
+    const char* key;
 };
 
 constexpr std::array<Key, 9> kKeys{{{"Screen", "dispX"},
@@ -51,166 +51,168 @@ const char* const kAwkwardFiles[] = {
 };
 
 std::optional<std::string> GameValue(const std::filesystem::path& folder, const Key& key) {
-  try {
-    const SettingValue value = ReadSetting(folder, ConfigFile, key.section, key.key);
-    return value ? std::optional<std::string>(TrimBlanks(*value).substr(0, 126)) : std::nullopt;
-  } catch (const GameError&) {
-    return std::nullopt;  // the game stops here; the tool shows its default
-  }
+    try {
+        const SettingValue value = ReadSetting(folder, ConfigFile, key.section, key.key);
+        return value ? std::optional<std::string>(TrimBlanks(*value).substr(0, 126)) : std::nullopt;
+    } catch (const GameError&) {
+        return std::nullopt;  // the game stops here; the tool shows its default
+    }
 }
 
 std::string ToolValue(const std::filesystem::path& file, const Key& key) {
-  std::array<char, 128> buffer{};
-  const std::size_t count = ReadProfileString(key.section, key.key, "<default>", std::span(buffer.data(), 127), file);
-  return std::string(buffer.data(), count);
+    std::array<char, 128> buffer{};
+    const std::size_t count = ReadProfileString(key.section, key.key, "<default>", std::span(buffer.data(), 127), file);
+    return std::string(buffer.data(), count);
 }
 
 }  // namespace
 
 class CrossCheckTest : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
- private slots:
-  void init();
-  void cleanup();
-  void savedValuesReachTheGame_data();
-  void savedValuesReachTheGame();
-  void toolReadsWhatTheGameReads();
-  void gameReadsWhatTheToolWrote();
+private slots:
+    void init();
+    void cleanup();
+    void savedValuesReachTheGame_data();
+    void savedValuesReachTheGame();
+    void toolReadsWhatTheGameReads();
+    void gameReadsWhatTheToolWrote();
 
- private:
-  std::filesystem::path Folder() const { return std::filesystem::path(folder_->path().toStdString()); }
-  std::filesystem::path File() const { return Folder() / "kestrum" / "config.cfg"; }
-  void Store(const QByteArray& content) const;
-  bool Open();
-  template <typename T>
-  T* Find(const char* name) const {
-    return form_->findChild<T*>(QString::fromLatin1(name));
-  }
+private:
+    std::filesystem::path Folder() const { return std::filesystem::path(folder_->path().toStdString()); }
+    std::filesystem::path File() const { return Folder() / "kestrum" / "config.cfg"; }
+    void Store(const QByteArray& content) const;
+    bool Open();
+    template <typename T>
+    T* Find(const char* name) const {
+        return form_->findChild<T*>(QString::fromLatin1(name));
+    }
 
-  std::unique_ptr<QTemporaryDir> folder_;
-  std::unique_ptr<FrmMain> form_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<FrmMain> form_;
 };
 
 void CrossCheckTest::init() {
-  folder_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(folder_->isValid());
-  QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("kestrum")));
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("kestrum")));
 }
 
 void CrossCheckTest::cleanup() {
-  form_.reset();
-  folder_.reset();
+    form_.reset();
+    folder_.reset();
 }
 
 void CrossCheckTest::Store(const QByteArray& content) const {
-  QFile file(QString::fromStdString(File().string()));
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(content);
+    QFile file(QString::fromStdString(File().string()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
 }
 
 bool CrossCheckTest::Open() {
-  form_ = std::make_unique<FrmMain>(PortablePaths(QFile::encodeName(folder_->path()).toStdString()),
-                                    [](QWidget*, const QString&, const QString&) {});
-  form_->show();
-  return QTest::qWaitForWindowActive(form_.get());
+    form_ = std::make_unique<FrmMain>(PortablePaths(QFile::encodeName(folder_->path()).toStdString()),
+                                      [](QWidget*, const QString&, const QString&) {});
+    form_->show();
+    return QTest::qWaitForWindowActive(form_.get());
 }
 
 void CrossCheckTest::savedValuesReachTheGame_data() {
-  QTest::addColumn<int>("position");
-  QTest::addColumn<QString>("time");
-  QTest::addColumn<QString>("frags");
-  QTest::addColumn<QString>("speed");
-  QTest::addColumn<QString>("item");
-  QTest::addColumn<int>("bouncing");
-  QTest::addColumn<int>("timeLimit");
-  QTest::addColumn<int>("fragLimit");
-  QTest::addColumn<int>("speedLimit");
-  QTest::addColumn<int>("width");
-  QTest::addColumn<int>("height");
-  for (int position = 0; position <= 10; ++position) {
-    QTest::addRow("slider %d", position) << position << QStringLiteral("3") << QStringLiteral("7")
-                                         << QStringLiteral("25") << QStringLiteral("800x600")
-                                         << (position >= 6 ? 1 : 0) << 3 << 7 << 25 << 800 << 600;
-  }
-  QTest::newRow("empty and zero boxes") << 8 << QString() << QStringLiteral("0") << QString()
-                                        << QStringLiteral("640x480") << 1 << 0 << -1 << 100 << 640 << 480;
-  QTest::newRow("texts that are not plain numbers")
-      << 2 << QStringLiteral("2.5") << QStringLiteral("abc") << QStringLiteral("  -4") << QStringLiteral("1024x768")
-      << 0 << 2 << -1 << 100 << 1024 << 768;
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("frags");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("bouncing");
+    QTest::addColumn<int>("timeLimit");
+    QTest::addColumn<int>("fragLimit");
+    QTest::addColumn<int>("speedLimit");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    for (int position = 0; position <= 10; ++position) {
+        QTest::addRow("slider %d", position)
+            << position << QStringLiteral("3") << QStringLiteral("7") << QStringLiteral("25")
+            << QStringLiteral("800x600") << (position >= 6 ? 1 : 0) << 3 << 7 << 25 << 800 << 600;
+    }
+    QTest::newRow("empty and zero boxes") << 8 << QString() << QStringLiteral("0") << QString()
+                                          << QStringLiteral("640x480") << 1 << 0 << -1 << 100 << 640 << 480;
+    QTest::newRow("texts that are not plain numbers")
+        << 2 << QStringLiteral("2.5") << QStringLiteral("abc") << QStringLiteral("  -4") << QStringLiteral("1024x768")
+        << 0 << 2 << -1 << 100 << 1024 << 768;
 }
 
 void CrossCheckTest::savedValuesReachTheGame() {
-  QFETCH(int, position);
-  QFETCH(QString, time);
-  QFETCH(QString, frags);
-  QFETCH(QString, speed);
-  QFETCH(QString, item);
-  Store(kShipped);
-  QVERIFY(Open());
-  Find<QSlider>("sldBounce")->setValue(position);
-  Find<QLineEdit>("txtTime")->setText(time);
-  Find<QLineEdit>("txtFrags")->setText(frags);
-  Find<QLineEdit>("txtSpeed")->setText(speed);
-  auto* combo = Find<QComboBox>("cmbResol");
-  combo->setCurrentIndex(combo->findText(item));
-  QTest::mouseClick(Find<QPushButton>("cmdSave"), Qt::LeftButton);
+    QFETCH(int, position);
+    QFETCH(QString, time);
+    QFETCH(QString, frags);
+    QFETCH(QString, speed);
+    QFETCH(QString, item);
+    Store(kShipped);
+    QVERIFY(Open());
+    Find<QSlider>("sldBounce")->setValue(position);
+    Find<QLineEdit>("txtTime")->setText(time);
+    Find<QLineEdit>("txtFrags")->setText(frags);
+    Find<QLineEdit>("txtSpeed")->setText(speed);
+    auto* combo = Find<QComboBox>("cmbResol");
+    combo->setCurrentIndex(combo->findText(item));
+    QTest::mouseClick(Find<QPushButton>("cmdSave"), Qt::LeftButton);
 
-  const auto number = [&](const char* section, const char* key) {
-    return StartupNumber(ReadSetting(Folder(), ConfigFile, section, key));
-  };
-  MatchSettings raw;
-  raw.Bouncing = number("Game", "Bouncing");
-  raw.TimeLimit = number("Game", "TimeLimit");
-  raw.FragLimit = number("Game", "FragLimit");
-  raw.SpeedLimit = number("Game", "SpeedLimit");
-  const MatchSettings game = ApplyReplacements(raw);
-  QTEST(game.Bouncing, "bouncing");
-  QTEST(game.TimeLimit, "timeLimit");
-  QTEST(game.FragLimit, "fragLimit");
-  QTEST(game.SpeedLimit, "speedLimit");
-  QTEST(DisplayInteger(ReadSetting(Folder(), ConfigFile, "Screen", "dispX")), "width");
-  QTEST(DisplayInteger(ReadSetting(Folder(), ConfigFile, "Screen", "dispY")), "height");
-  QCOMPARE(DisplayInteger(ReadSetting(Folder(), ConfigFile, "Screen", "dispCols")), 32);
-  QVERIFY(PointerTest(ReadSetting(Folder(), ConfigFile, "Main", "cursor")));
+    const auto number = [&](const char* section, const char* key) {
+        return StartupNumber(ReadSetting(Folder(), ConfigFile, section, key));
+    };
+    MatchSettings raw;
+    raw.Bouncing = number("Game", "Bouncing");
+    raw.TimeLimit = number("Game", "TimeLimit");
+    raw.FragLimit = number("Game", "FragLimit");
+    raw.SpeedLimit = number("Game", "SpeedLimit");
+    const MatchSettings game = ApplyReplacements(raw);
+    QTEST(game.Bouncing, "bouncing");
+    QTEST(game.TimeLimit, "timeLimit");
+    QTEST(game.FragLimit, "fragLimit");
+    QTEST(game.SpeedLimit, "speedLimit");
+    QTEST(DisplayInteger(ReadSetting(Folder(), ConfigFile, "Screen", "dispX")), "width");
+    QTEST(DisplayInteger(ReadSetting(Folder(), ConfigFile, "Screen", "dispY")), "height");
+    QCOMPARE(DisplayInteger(ReadSetting(Folder(), ConfigFile, "Screen", "dispCols")), 32);
+    QVERIFY(PointerTest(ReadSetting(Folder(), ConfigFile, "Main", "cursor")));
 
-  // Opened again, the dialog shows what the game reads.
-  form_.reset();
-  QVERIFY(Open());
-  QCOMPARE(Find<QSlider>("sldBounce")->value(), position);
-  for (const auto& [box, key] : {std::pair{"txtTime", "TimeLimit"}, {"txtFrags", "FragLimit"}, {"txtSpeed", "SpeedLimit"}}) {
-    const SettingValue value = ReadSetting(Folder(), ConfigFile, "Game", key);
-    QVERIFY(value);
-    QCOMPARE(Find<QLineEdit>(box)->text(), QString::fromStdString(TrimBlanks(*value)));
-  }
-  QCOMPARE(Find<QComboBox>("cmbResol")->currentText(), item);
+    // Opened again, the dialog shows what the game reads.
+    form_.reset();
+    QVERIFY(Open());
+    QCOMPARE(Find<QSlider>("sldBounce")->value(), position);
+    for (const auto& [box, key] :
+         {std::pair{"txtTime", "TimeLimit"}, {"txtFrags", "FragLimit"}, {"txtSpeed", "SpeedLimit"}}) {
+        const SettingValue value = ReadSetting(Folder(), ConfigFile, "Game", key);
+        QVERIFY(value);
+        QCOMPARE(Find<QLineEdit>(box)->text(), QString::fromStdString(TrimBlanks(*value)));
+    }
+    QCOMPARE(Find<QComboBox>("cmbResol")->currentText(), item);
 }
 
 void CrossCheckTest::toolReadsWhatTheGameReads() {
-  for (const char* content : kAwkwardFiles) {
-    Store(content);
-    for (const Key& key : kKeys) {
-      const std::optional<std::string> game = GameValue(Folder(), key);
-      QCOMPARE(ToolValue(File(), key), game.value_or("<default>"));
+    for (const char* content : kAwkwardFiles) {
+        Store(content);
+        for (const Key& key : kKeys) {
+            const std::optional<std::string> game = GameValue(Folder(), key);
+            QCOMPARE(ToolValue(File(), key), game.value_or("<default>"));
+        }
     }
-  }
 }
 
 void CrossCheckTest::gameReadsWhatTheToolWrote() {
-  for (const char* content : kAwkwardFiles) {
-    for (const Key& written : kKeys) {
-      Store(content);
-      std::array<std::optional<std::string>, kKeys.size()> before;
-      for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        before[i] = GameValue(Folder(), kKeys[i]);
-      }
-      QVERIFY(WriteProfileString(written.section, written.key, "42", File()) != 0);
-      for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        const bool same = std::string_view(kKeys[i].key) == written.key && std::string_view(kKeys[i].section) == written.section;
-        QCOMPARE(GameValue(Folder(), kKeys[i]), same ? std::optional<std::string>("42") : before[i]);
-      }
+    for (const char* content : kAwkwardFiles) {
+        for (const Key& written : kKeys) {
+            Store(content);
+            std::array<std::optional<std::string>, kKeys.size()> before;
+            for (std::size_t i = 0; i < kKeys.size(); ++i) {
+                before[i] = GameValue(Folder(), kKeys[i]);
+            }
+            QVERIFY(WriteProfileString(written.section, written.key, "42", File()) != 0);
+            for (std::size_t i = 0; i < kKeys.size(); ++i) {
+                const bool same = std::string_view(kKeys[i].key) == written.key &&
+                                  std::string_view(kKeys[i].section) == written.section;
+                QCOMPARE(GameValue(Folder(), kKeys[i]), same ? std::optional<std::string>("42") : before[i]);
+            }
+        }
     }
-  }
 }
 
 }  // namespace zarvo::config

@@ -32,429 +32,444 @@ int ScanOf(const char* name) { return KeyByName(name)->Scan; }
 
 // Everything the game takes from a file, by the scan codes it steers with.
 ExtraSettings Expected(std::array<const char*, 8> keys, int32_t firstPad, bool rumble, bool windowed, int32_t cap) {
-  ExtraSettings s;
-  for (std::size_t i = 0; i < keys.size(); ++i) s.Keys.Scan[i] = ScanOf(keys[i]);
-  s.FirstPadPlays = firstPad;
-  s.Rumble = rumble;
-  s.Windowed = windowed;
-  s.MaxFrameRate = cap;
-  return s;
+    ExtraSettings s;
+    for (std::size_t i = 0; i < keys.size(); ++i) s.Keys.Scan[i] = ScanOf(keys[i]);
+    s.FirstPadPlays = firstPad;
+    s.Rumble = rumble;
+    s.Windowed = windowed;
+    s.MaxFrameRate = cap;
+    return s;
 }
 
 }  // namespace
 
 class FrmControlsTest : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
- private slots:
-  void init();
-  void cleanup();
-  void opensWithTheGamesDefaultsWithoutAFile();
-  void showsWhatTheGameReads_data();
-  void showsWhatTheGameReads();
-  void readsFilesAsTheGameDoes_data();
-  void readsFilesAsTheGameDoes();
-  void aPressedKeyIsBoundByItsScanCodeAndShownByItsLayoutName();
-  void refusesKeysTheGameWouldRefuse_data();
-  void refusesKeysTheGameWouldRefuse();
-  void keypadEnterIsFree();
-  void keysReadFromTheFileAreNamedByTheLayout();
-  void layoutNames_data();
-  void layoutNames();
-  void clickingElsewhereEndsTheWait();
-  void savesWhatTheGameReadsBack();
-  void aSaveKeepsOtherLinesAndWritesNoComment();
-  void failedSavesShowTheBox_data();
-  void failedSavesShowTheBox();
-  void installedCopyMakesItsSettingsFolder();
-  void withoutAHomeTheBoxNamesTheUsualPlace();
+private slots:
+    void init();
+    void cleanup();
+    void opensWithTheGamesDefaultsWithoutAFile();
+    void showsWhatTheGameReads_data();
+    void showsWhatTheGameReads();
+    void readsFilesAsTheGameDoes_data();
+    void readsFilesAsTheGameDoes();
+    void aPressedKeyIsBoundByItsScanCodeAndShownByItsLayoutName();
+    void refusesKeysTheGameWouldRefuse_data();
+    void refusesKeysTheGameWouldRefuse();
+    void keypadEnterIsFree();
+    void keysReadFromTheFileAreNamedByTheLayout();
+    void layoutNames_data();
+    void layoutNames();
+    void clickingElsewhereEndsTheWait();
+    void savesWhatTheGameReadsBack();
+    void aSaveKeepsOtherLinesAndWritesNoComment();
+    void failedSavesShowTheBox_data();
+    void failedSavesShowTheBox();
+    void installedCopyMakesItsSettingsFolder();
+    void withoutAHomeTheBoxNamesTheUsualPlace();
 
- private:
-  QString File() const { return folder_->path() + "/kestrum/zarvo.cfg"; }
-  void Write(const QByteArray& content) const;
-  void Open(const InstallPaths& paths);
-  void Open() { Open(PortablePaths(ToStd(folder_->path()))); }
-  KeyButton* Key(std::size_t i) const { return form_->findChild<KeyButton*>(QString::fromLatin1(kBindingNames[i].data())); }
-  QString Refused() const { return form_->findChild<QLabel*>(QStringLiteral("lblRefused"))->text(); }
-  void Press(std::size_t i, int evdev, int qtKey, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier);
-  void Save() { QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton); }
-  template <class T>
-  T* Child(const char* name) const { return form_->findChild<T*>(QString::fromLatin1(name)); }
+private:
+    QString File() const { return folder_->path() + "/kestrum/zarvo.cfg"; }
+    void Write(const QByteArray& content) const;
+    void Open(const InstallPaths& paths);
+    void Open() { Open(PortablePaths(ToStd(folder_->path()))); }
+    KeyButton* Key(std::size_t i) const {
+        return form_->findChild<KeyButton*>(QString::fromLatin1(kBindingNames[i].data()));
+    }
+    QString Refused() const { return form_->findChild<QLabel*>(QStringLiteral("lblRefused"))->text(); }
+    void Press(std::size_t i, int evdev, int qtKey, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    void Save() { QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton); }
+    template <class T>
+    T* Child(const char* name) const {
+        return form_->findChild<T*>(QString::fromLatin1(name));
+    }
 
-  std::unique_ptr<QTemporaryDir> folder_;
-  std::unique_ptr<FrmControls> form_;
-  QStringList titles_;
-  QStringList texts_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<FrmControls> form_;
+    QStringList titles_;
+    QStringList texts_;
 };
 
 void FrmControlsTest::init() {
-  folder_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("kestrum")));
-  titles_.clear();
-  texts_.clear();
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("kestrum")));
+    titles_.clear();
+    texts_.clear();
 }
 
 void FrmControlsTest::cleanup() {
-  form_.reset();
-  folder_.reset();
+    form_.reset();
+    folder_.reset();
 }
 
 void FrmControlsTest::Write(const QByteArray& content) const {
-  QFile file(File());
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  QCOMPARE(file.write(content), content.size());
+    QFile file(File());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
 }
 
 void FrmControlsTest::Open(const InstallPaths& paths) {
-  form_ = std::make_unique<FrmControls>(paths, [this](QWidget*, const QString& title, const QString& text) {
-    titles_ << title;
-    texts_ << text;
-  });
-  form_->show();
-  form_->activateWindow();
-  QVERIFY(QTest::qWaitForWindowActive(form_.get()));  // so the focus checks below mean something
+    form_ = std::make_unique<FrmControls>(paths, [this](QWidget*, const QString& title, const QString& text) {
+        titles_ << title;
+        texts_ << text;
+    });
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));  // so the focus checks below mean something
 }
 
 // A key as the X server delivers it: Qt's native scan code is the evdev code plus 8.
 void FrmControlsTest::Press(std::size_t i, int evdev, int qtKey, const QString& text, Qt::KeyboardModifiers mods) {
-  KeyButton* button = Key(i);
-  QTest::mouseClick(button, Qt::LeftButton);
-  QVERIFY(button->Capturing());
-  QKeyEvent press(QEvent::KeyPress, qtKey, mods, static_cast<quint32>(evdev + 8), 0, 0, text);
-  QApplication::sendEvent(button, &press);
-  QKeyEvent release(QEvent::KeyRelease, qtKey, mods, static_cast<quint32>(evdev + 8), 0, 0, text);
-  QApplication::sendEvent(button, &release);
-  QVERIFY(!button->Capturing());
+    KeyButton* button = Key(i);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(button->Capturing());
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, static_cast<quint32>(evdev + 8), 0, 0, text);
+    QApplication::sendEvent(button, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, static_cast<quint32>(evdev + 8), 0, 0, text);
+    QApplication::sendEvent(button, &release);
+    QVERIFY(!button->Capturing());
 }
 
 void FrmControlsTest::opensWithTheGamesDefaultsWithoutAFile() {
-  Open();
-  QCOMPARE(form_->windowTitle(), QStringLiteral("Управление"));
-  const QStringList shown{"Left", "Right", "Up", "Down", "A", "D", "W", "S"};
-  for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
-  QCOMPARE(Child<QComboBox>("cmbFirstPad")->currentIndex(), 1);
-  QVERIFY(Child<QCheckBox>("chkRumble")->isChecked());
-  QVERIFY(!Child<QCheckBox>("chkWindowed")->isChecked());
-  QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("0"));
-  QVERIFY(Refused().isEmpty());
-  QVERIFY(titles_.isEmpty());
-  QVERIFY(!QFile::exists(File()));  // opening writes nothing
-  QVERIFY(form_->findChild<QPushButton*>(QStringLiteral("cmdSave"))->hasFocus());
+    Open();
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Управление"));
+    const QStringList shown{"Left", "Right", "Up", "Down", "A", "D", "W", "S"};
+    for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
+    QCOMPARE(Child<QComboBox>("cmbFirstPad")->currentIndex(), 1);
+    QVERIFY(Child<QCheckBox>("chkRumble")->isChecked());
+    QVERIFY(!Child<QCheckBox>("chkWindowed")->isChecked());
+    QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("0"));
+    QVERIFY(Refused().isEmpty());
+    QVERIFY(titles_.isEmpty());
+    QVERIFY(!QFile::exists(File()));  // opening writes nothing
+    QVERIFY(form_->findChild<QPushButton*>(QStringLiteral("cmdSave"))->hasFocus());
 }
 
 void FrmControlsTest::showsWhatTheGameReads_data() {
-  QTest::addColumn<QByteArray>("file");
-  QTest::addColumn<QStringList>("keys");
-  QTest::addColumn<int>("firstPad");
-  QTest::addColumn<bool>("rumble");
-  QTest::addColumn<bool>("windowed");
-  QTest::addColumn<QString>("cap");
-  QTest::addColumn<QString>("refused");
-  QTest::newRow("every key changed")
-      << QByteArray("[Keys]\r\nPlayer1Left = Keypad 4\r\nPlayer1Right = keypad 6\r\nPlayer1Up = Keypad 8\r\n"
-                    "Player1Down = Keypad 5\r\nPlayer2Left = F\r\nPlayer2Right = h\r\nPlayer2Up = T\r\n"
-                    "Player2Down = G\r\n[Pads]\r\nFirstPadPlays = 1\r\nRumble = 0\r\n[Display]\r\nWindowed = 1\r\n"
-                    "MaxFrameRate = 144\r\n")
-      << QStringList{"Keypad 4", "Keypad 6", "Keypad 8", "Keypad 5", "F", "H", "T", "G"} << 0 << false << true
-      << "144" << "";
-  QTest::newRow("unreadable values keep their defaults")
-      << QByteArray("[Keys]\nPlayer1Up = Nonsense\nPlayer2Up =\n[Pads]\nFirstPadPlays = 3\nRumble = 1 ; off\n"
-                    "[Display] ; window\nWindowed = 1\n")
-      << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "0" << "";
-  QTest::newRow("a cap below 30")
-      << QByteArray("[Display]\nMaxFrameRate = 20\n")
-      << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "0" << "";
-  QTest::newRow("reserved and twice bound keys")
-      << QByteArray("[Keys]\nPlayer1Left = Escape\nPlayer2Right = Left\nPlayer1Up = Return\nPlayer2Down = X\n")
-      << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "X"} << 1 << true << false << "0"
-      << "Игрок 1, влево; Игрок 1, вверх; Игрок 2, вправо";
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("firstPad");
+    QTest::addColumn<bool>("rumble");
+    QTest::addColumn<bool>("windowed");
+    QTest::addColumn<QString>("cap");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("every key changed")
+        << QByteArray("[Keys]\r\nPlayer1Left = Keypad 4\r\nPlayer1Right = keypad 6\r\nPlayer1Up = Keypad 8\r\n"
+                      "Player1Down = Keypad 5\r\nPlayer2Left = F\r\nPlayer2Right = h\r\nPlayer2Up = T\r\n"
+                      "Player2Down = G\r\n[Pads]\r\nFirstPadPlays = 1\r\nRumble = 0\r\n[Display]\r\nWindowed = 1\r\n"
+                      "MaxFrameRate = 144\r\n")
+        << QStringList{"Keypad 4", "Keypad 6", "Keypad 8", "Keypad 5", "F", "H", "T", "G"} << 0 << false << true
+        << "144"
+        << "";
+    QTest::newRow("unreadable values keep their defaults")
+        << QByteArray("[Keys]\nPlayer1Up = Nonsense\nPlayer2Up =\n[Pads]\nFirstPadPlays = 3\nRumble = 1 ; off\n"
+                      "[Display] ; window\nWindowed = 1\n")
+        << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "0"
+        << "";
+    QTest::newRow("a cap below 30") << QByteArray("[Display]\nMaxFrameRate = 20\n")
+                                    << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true
+                                    << false << "0"
+                                    << "";
+    QTest::newRow("reserved and twice bound keys")
+        << QByteArray("[Keys]\nPlayer1Left = Escape\nPlayer2Right = Left\nPlayer1Up = Return\nPlayer2Down = X\n")
+        << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "X"} << 1 << true << false << "0"
+        << "Игрок 1, влево; Игрок 1, вверх; Игрок 2, вправо";
 }
 
 void FrmControlsTest::showsWhatTheGameReads() {
-  QFETCH(QByteArray, file);
-  QFETCH(QStringList, keys);
-  Write(file);
-  Open();
-  for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), keys[static_cast<int>(i)]);
-  QTEST(Child<QComboBox>("cmbFirstPad")->currentIndex(), "firstPad");
-  QTEST(Child<QCheckBox>("chkRumble")->isChecked(), "rumble");
-  QTEST(Child<QCheckBox>("chkWindowed")->isChecked(), "windowed");
-  QTEST(Child<QLineEdit>("txtFrameRate")->text(), "cap");
-  QFETCH(QString, refused);
-  QCOMPARE(Refused().isEmpty(), refused.isEmpty());
-  QVERIFY2(Refused().contains(refused), qPrintable(Refused()));
-  QVERIFY(titles_.isEmpty());
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, keys);
+    Write(file);
+    Open();
+    for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), keys[static_cast<int>(i)]);
+    QTEST(Child<QComboBox>("cmbFirstPad")->currentIndex(), "firstPad");
+    QTEST(Child<QCheckBox>("chkRumble")->isChecked(), "rumble");
+    QTEST(Child<QCheckBox>("chkWindowed")->isChecked(), "windowed");
+    QTEST(Child<QLineEdit>("txtFrameRate")->text(), "cap");
+    QFETCH(QString, refused);
+    QCOMPARE(Refused().isEmpty(), refused.isEmpty());
+    QVERIFY2(Refused().contains(refused), qPrintable(Refused()));
+    QVERIFY(titles_.isEmpty());
 }
 
 // The tool reads with its own reader; on files whose lines the two could take differently they must agree.
 void FrmControlsTest::readsFilesAsTheGameDoes_data() {
-  QTest::addColumn<QByteArray>("file");
-  QTest::newRow("empty") << QByteArray();
-  QTest::newRow("crlf, every key") << QByteArray(
-      "[Keys]\r\nPlayer1Left = Q\r\nPlayer1Right = E\r\nPlayer1Up = 2\r\nPlayer1Down = Z\r\nPlayer2Left = Left\r\n"
-      "Player2Right = Right\r\nPlayer2Up = Up\r\nPlayer2Down = Down\r\n[Pads]\r\nFirstPadPlays = 1\r\n"
-      "Rumble = 0\r\n[Display]\r\nWindowed = 1\r\nMaxFrameRate = 1000\r\n");
-  QTest::newRow("tight and loose separators")
-      << QByteArray("[Keys]\nPlayer1Left=Q\nPlayer1Right =  \tE\t \nPlayer1Up  = 2\n[Display]\nMaxFrameRate=30\n"
-                    "Windowed =\n");
-  QTest::newRow("signs and junk numbers")
-      << QByteArray("[Pads]\nFirstPadPlays = +1\nRumble = -0\n[Display]\nMaxFrameRate = +-60\nWindowed = 1x\n");
-  QTest::newRow("huge numbers") << QByteArray("[Display]\nMaxFrameRate = 99999999999\nWindowed = 2147483648\n");
-  QTest::newRow("comments and headers the reader does not know")
-      << QByteArray("; keys\n[Keys] ; SDL names\nPlayer1Left = Q\n[keys]\nPlayer1Right = E\n[Keys]\n"
-                    "Player1Up = W ; up\nPlayer1Down = ;\nPlayer2Left = =\n");
-  QTest::newRow("first line wins, longer key names differ")
-      << QByteArray("[Keys]\nPlayer1LeftOld = Q\nPlayer1Left = E\nPlayer1Left = R\n"
-                    " Player1Right = T\n[Keys]\nPlayer1Up = Y\n");
-  QTest::newRow("swaps are allowed, clashes are not")
-      << QByteArray("[Keys]\nPlayer1Left = A\nPlayer2Left = Left\nPlayer1Right = W\nPlayer2Up = D\n"
-                    "Player2Right = Tab\nPlayer1Up = F11\nPlayer1Down = Keypad Enter\n");
-  QTest::newRow("a refusal brings back a default that another took")
-      << QByteArray("[Keys]\nPlayer1Left = Escape\nPlayer2Left = Left\nPlayer2Right = A\nPlayer1Down = D\n");
-  QTest::newRow("cr line ends") << QByteArray("[Pads]\rRumble = 0\r[Keys]\rPlayer2Down = Space\r");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("crlf, every key") << QByteArray(
+        "[Keys]\r\nPlayer1Left = Q\r\nPlayer1Right = E\r\nPlayer1Up = 2\r\nPlayer1Down = Z\r\nPlayer2Left = Left\r\n"
+        "Player2Right = Right\r\nPlayer2Up = Up\r\nPlayer2Down = Down\r\n[Pads]\r\nFirstPadPlays = 1\r\n"
+        "Rumble = 0\r\n[Display]\r\nWindowed = 1\r\nMaxFrameRate = 1000\r\n");
+    QTest::newRow("tight and loose separators")
+        << QByteArray("[Keys]\nPlayer1Left=Q\nPlayer1Right =  \tE\t \nPlayer1Up  = 2\n[Display]\nMaxFrameRate=30\n"
+                      "Windowed =\n");
+    QTest::newRow("signs and junk numbers")
+        << QByteArray("[Pads]\nFirstPadPlays = +1\nRumble = -0\n[Display]\nMaxFrameRate = +-60\nWindowed = 1x\n");
+    QTest::newRow("huge numbers") << QByteArray("[Display]\nMaxFrameRate = 99999999999\nWindowed = 2147483648\n");
+    QTest::newRow("comments and headers the reader does not know")
+        << QByteArray("; keys\n[Keys] ; SDL names\nPlayer1Left = Q\n[keys]\nPlayer1Right = E\n[Keys]\n"
+                      "Player1Up = W ; up\nPlayer1Down = ;\nPlayer2Left = =\n");
+    QTest::newRow("first line wins, longer key names differ")
+        << QByteArray("[Keys]\nPlayer1LeftOld = Q\nPlayer1Left = E\nPlayer1Left = R\n"
+                      " Player1Right = T\n[Keys]\nPlayer1Up = Y\n");
+    QTest::newRow("swaps are allowed, clashes are not")
+        << QByteArray("[Keys]\nPlayer1Left = A\nPlayer2Left = Left\nPlayer1Right = W\nPlayer2Up = D\n"
+                      "Player2Right = Tab\nPlayer1Up = F11\nPlayer1Down = Keypad Enter\n");
+    QTest::newRow("a refusal brings back a default that another took")
+        << QByteArray("[Keys]\nPlayer1Left = Escape\nPlayer2Left = Left\nPlayer2Right = A\nPlayer1Down = D\n");
+    QTest::newRow("cr line ends") << QByteArray("[Pads]\rRumble = 0\r[Keys]\rPlayer2Down = Space\r");
 }
 
 void FrmControlsTest::readsFilesAsTheGameDoes() {
-  QFETCH(QByteArray, file);
-  Write(file);
-  const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
-  const ControlsLoad tool = ReadControls(ToStd(File()));
-  for (std::size_t i = 0; i < kBindingCount; ++i) {
-    QCOMPARE(tool.settings.keys[i], std::string(KeyByScan(game.Settings.Keys.Scan[i])->SdlName));
-  }
-  QCOMPARE(tool.settings.firstPadPlays, game.Settings.FirstPadPlays);
-  QCOMPARE(tool.settings.rumble, game.Settings.Rumble);
-  QCOMPARE(tool.settings.windowed, game.Settings.Windowed);
-  QCOMPARE(tool.settings.maxFrameRate, game.Settings.MaxFrameRate);
-  std::vector<std::string> refusedLines;
-  for (const std::size_t i : tool.refused) {
-    refusedLines.push_back("Keys: " + std::string(kBindingNames[i]) + " refused, default kept");
-  }
-  QCOMPARE(refusedLines, game.LogLines);
+    QFETCH(QByteArray, file);
+    Write(file);
+    const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
+    const ControlsLoad tool = ReadControls(ToStd(File()));
+    for (std::size_t i = 0; i < kBindingCount; ++i) {
+        QCOMPARE(tool.settings.keys[i], std::string(KeyByScan(game.Settings.Keys.Scan[i])->SdlName));
+    }
+    QCOMPARE(tool.settings.firstPadPlays, game.Settings.FirstPadPlays);
+    QCOMPARE(tool.settings.rumble, game.Settings.Rumble);
+    QCOMPARE(tool.settings.windowed, game.Settings.Windowed);
+    QCOMPARE(tool.settings.maxFrameRate, game.Settings.MaxFrameRate);
+    std::vector<std::string> refusedLines;
+    for (const std::size_t i : tool.refused) {
+        refusedLines.push_back("Keys: " + std::string(kBindingNames[i]) + " refused, default kept");
+    }
+    QCOMPARE(refusedLines, game.LogLines);
 }
 
 void FrmControlsTest::aPressedKeyIsBoundByItsScanCodeAndShownByItsLayoutName() {
-  Open();
-  Press(0, 36, Qt::Key_J, QStringLiteral("j"));                     // J on a US layout
-  QCOMPARE(Key(0)->text(), QStringLiteral("J"));
-  Press(4, 37, 0x041B, QStringLiteral("л"));  // K where a Russian layout has Л: Qt names it by its letter
-  QCOMPARE(Key(4)->text(), QStringLiteral("Л"));
-  Press(2, 72, Qt::Key_8, QStringLiteral("8"), Qt::KeypadModifier);  // keypad 8 is not the main 8
-  QCOMPARE(Key(2)->text(), QStringLiteral("Keypad 8"));
-  Press(3, 54, Qt::Key_Shift, QString());                            // which Shift it is matters
-  QCOMPARE(Key(3)->text(), QStringLiteral("Right Shift"));
-  Press(7, 57, Qt::Key_Space, QStringLiteral(" "));
-  QCOMPARE(Key(7)->text(), QStringLiteral("Space"));
-  QVERIFY(Refused().isEmpty());
-  Save();
-  QVERIFY(titles_.isEmpty());
-  const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
-  QVERIFY(game.Errors.empty());
-  QVERIFY(game.LogLines.empty());
-  QCOMPARE(game.Settings, Expected({"J", "Right", "Keypad 8", "Right Shift", "K", "D", "W", "Space"}, 2, true, false, 0));
+    Open();
+    Press(0, 36, Qt::Key_J, QStringLiteral("j"));  // J on a US layout
+    QCOMPARE(Key(0)->text(), QStringLiteral("J"));
+    Press(4, 37, 0x041B, QStringLiteral("л"));  // K where a Russian layout has Л: Qt names it by its letter
+    QCOMPARE(Key(4)->text(), QStringLiteral("Л"));
+    Press(2, 72, Qt::Key_8, QStringLiteral("8"), Qt::KeypadModifier);  // keypad 8 is not the main 8
+    QCOMPARE(Key(2)->text(), QStringLiteral("Keypad 8"));
+    Press(3, 54, Qt::Key_Shift, QString());  // which Shift it is matters
+    QCOMPARE(Key(3)->text(), QStringLiteral("Right Shift"));
+    Press(7, 57, Qt::Key_Space, QStringLiteral(" "));
+    QCOMPARE(Key(7)->text(), QStringLiteral("Space"));
+    QVERIFY(Refused().isEmpty());
+    Save();
+    QVERIFY(titles_.isEmpty());
+    const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
+    QVERIFY(game.Errors.empty());
+    QVERIFY(game.LogLines.empty());
+    QCOMPARE(game.Settings,
+             Expected({"J", "Right", "Keypad 8", "Right Shift", "K", "D", "W", "Space"}, 2, true, false, 0));
 }
 
 void FrmControlsTest::refusesKeysTheGameWouldRefuse_data() {
-  QTest::addColumn<int>("binding");
-  QTest::addColumn<int>("evdev");
-  QTest::addColumn<int>("qtKey");
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<QString>("message");
-  QTest::newRow("Escape") << 0 << 1 << int(Qt::Key_Escape) << "\x1b" << "«Escape» занята самой игрой";
-  QTest::newRow("Tab") << 0 << 15 << int(Qt::Key_Tab) << "\t" << "«Tab» занята самой игрой";
-  QTest::newRow("F11") << 5 << 87 << int(Qt::Key_F11) << "" << "«F11» занята самой игрой";
-  QTest::newRow("Enter") << 7 << 28 << int(Qt::Key_Return) << "\r" << "занята самой игрой";
-  QTest::newRow("the other player's key") << 0 << 30 << int(Qt::Key_A) << "a" << "«A» уже у: Игрок 2, влево";
-  QTest::newRow("another direction's key") << 4 << 32 << int(Qt::Key_D) << "d" << "«D» уже у: Игрок 2, вправо";
-  QTest::newRow("a key the game does not know") << 1 << -8 << int(Qt::Key_unknown) << "" << "игра не знает";
+    QTest::addColumn<int>("binding");
+    QTest::addColumn<int>("evdev");
+    QTest::addColumn<int>("qtKey");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Escape") << 0 << 1 << int(Qt::Key_Escape) << "\x1b"
+                            << "«Escape» занята самой игрой";
+    QTest::newRow("Tab") << 0 << 15 << int(Qt::Key_Tab) << "\t"
+                         << "«Tab» занята самой игрой";
+    QTest::newRow("F11") << 5 << 87 << int(Qt::Key_F11) << ""
+                         << "«F11» занята самой игрой";
+    QTest::newRow("Enter") << 7 << 28 << int(Qt::Key_Return) << "\r"
+                           << "занята самой игрой";
+    QTest::newRow("the other player's key") << 0 << 30 << int(Qt::Key_A) << "a"
+                                            << "«A» уже у: Игрок 2, влево";
+    QTest::newRow("another direction's key") << 4 << 32 << int(Qt::Key_D) << "d"
+                                             << "«D» уже у: Игрок 2, вправо";
+    QTest::newRow("a key the game does not know") << 1 << -8 << int(Qt::Key_unknown) << ""
+                                                  << "игра не знает";
 }
 
 void FrmControlsTest::refusesKeysTheGameWouldRefuse() {
-  QFETCH(int, binding);
-  QFETCH(int, evdev);
-  QFETCH(int, qtKey);
-  QFETCH(QString, text);
-  QFETCH(QString, message);
-  Open();
-  const auto index = static_cast<std::size_t>(binding);
-  const QString before = Key(index)->text();
-  Press(index, evdev, qtKey, text);
-  QVERIFY2(Refused().contains(message), qPrintable(Refused()));
-  QCOMPARE(Key(index)->text(), before);
-  QVERIFY(Key(index)->hasFocus());  // Tab did not move on
-  Save();
-  QVERIFY(titles_.isEmpty());
-  QCOMPARE(LoadExtraSettings(ToStd(File())).Settings, ExtraSettings{});
-  // The next accepted key clears the complaint.
-  Press(index, 44, Qt::Key_Z, QStringLiteral("z"));
-  QVERIFY(Refused().isEmpty());
-  QCOMPARE(Key(index)->text(), QStringLiteral("Z"));
+    QFETCH(int, binding);
+    QFETCH(int, evdev);
+    QFETCH(int, qtKey);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    Open();
+    const auto index = static_cast<std::size_t>(binding);
+    const QString before = Key(index)->text();
+    Press(index, evdev, qtKey, text);
+    QVERIFY2(Refused().contains(message), qPrintable(Refused()));
+    QCOMPARE(Key(index)->text(), before);
+    QVERIFY(Key(index)->hasFocus());  // Tab did not move on
+    Save();
+    QVERIFY(titles_.isEmpty());
+    QCOMPARE(LoadExtraSettings(ToStd(File())).Settings, ExtraSettings{});
+    // The next accepted key clears the complaint.
+    Press(index, 44, Qt::Key_Z, QStringLiteral("z"));
+    QVERIFY(Refused().isEmpty());
+    QCOMPARE(Key(index)->text(), QStringLiteral("Z"));
 }
 
 void FrmControlsTest::keypadEnterIsFree() {
-  Open();
-  Press(1, 96, Qt::Key_Enter, QStringLiteral("\r"), Qt::KeypadModifier);
-  QVERIFY(Refused().isEmpty());
-  QCOMPARE(Key(1)->text(), QStringLiteral("Keypad Enter"));
+    Open();
+    Press(1, 96, Qt::Key_Enter, QStringLiteral("\r"), Qt::KeypadModifier);
+    QVERIFY(Refused().isEmpty());
+    QCOMPARE(Key(1)->text(), QStringLiteral("Keypad Enter"));
 }
 
 void FrmControlsTest::keysReadFromTheFileAreNamedByTheLayout() {
-  Write("[Keys]\nPlayer1Left = Q\nPlayer1Right = Keypad 6\n");
-  Open();
-  QCOMPARE(Key(0)->text(), QStringLiteral("Q"));  // the offscreen platform has no layout: the table's names
-  form_->UseLayout(LayoutKeyNames::ForLayout("ru"));
-  const QStringList shown{"Й", "Keypad 6", "Up", "Down", "Ф", "В", "Ц", "Ы"};
-  for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
-  Press(1, 31, 0, QString());  // S, which player 2 has: named in the layout's own letter
-  QVERIFY2(Refused().contains(QStringLiteral("«Ы» уже у: Игрок 2, вниз")), qPrintable(Refused()));
+    Write("[Keys]\nPlayer1Left = Q\nPlayer1Right = Keypad 6\n");
+    Open();
+    QCOMPARE(Key(0)->text(), QStringLiteral("Q"));  // the offscreen platform has no layout: the table's names
+    form_->UseLayout(LayoutKeyNames::ForLayout("ru"));
+    const QStringList shown{"Й", "Keypad 6", "Up", "Down", "Ф", "В", "Ц", "Ы"};
+    for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
+    Press(1, 31, 0, QString());  // S, which player 2 has: named in the layout's own letter
+    QVERIFY2(Refused().contains(QStringLiteral("«Ы» уже у: Игрок 2, вниз")), qPrintable(Refused()));
 }
 
 void FrmControlsTest::layoutNames_data() {
-  QTest::addColumn<QString>("layout");
-  QTest::addColumn<int>("evdev");
-  QTest::addColumn<QString>("name");
-  QTest::newRow("us letter") << "us" << 30 << "A";
-  QTest::newRow("us punctuation") << "us" << 12 << "-";
-  QTest::newRow("ru letter") << "ru" << 30 << "Ф";
-  QTest::newRow("ru where us has a full stop") << "ru" << 52 << "Ю";
-  QTest::newRow("de where us has Y") << "de" << 21 << "Z";
-  QTest::newRow("arrow keys print nothing") << "ru" << 105 << "";
-  QTest::newRow("nor does the keypad") << "us" << 72 << "";
-  QTest::newRow("nor Space") << "us" << 57 << "";
-  QTest::newRow("nor a modifier") << "us" << 42 << "";
-  QTest::newRow("a layout that does not exist") << "no-such-layout" << 30 << "";
-  QTest::newRow("a code no key has") << "us" << -8 << "";
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("evdev");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("us letter") << "us" << 30 << "A";
+    QTest::newRow("us punctuation") << "us" << 12 << "-";
+    QTest::newRow("ru letter") << "ru" << 30 << "Ф";
+    QTest::newRow("ru where us has a full stop") << "ru" << 52 << "Ю";
+    QTest::newRow("de where us has Y") << "de" << 21 << "Z";
+    QTest::newRow("arrow keys print nothing") << "ru" << 105 << "";
+    QTest::newRow("nor does the keypad") << "us" << 72 << "";
+    QTest::newRow("nor Space") << "us" << 57 << "";
+    QTest::newRow("nor a modifier") << "us" << 42 << "";
+    QTest::newRow("a layout that does not exist") << "no-such-layout" << 30 << "";
+    QTest::newRow("a code no key has") << "us" << -8 << "";
 }
 
 void FrmControlsTest::layoutNames() {
-  QFETCH(QString, layout);
-  QFETCH(int, evdev);
-  QTEST(LayoutKeyNames::ForLayout(layout.toStdString()).NameOf(evdev), "name");
-  QCOMPARE(LayoutKeyNames().NameOf(evdev), QString());
+    QFETCH(QString, layout);
+    QFETCH(int, evdev);
+    QTEST(LayoutKeyNames::ForLayout(layout.toStdString()).NameOf(evdev), "name");
+    QCOMPARE(LayoutKeyNames().NameOf(evdev), QString());
 }
 
 void FrmControlsTest::clickingElsewhereEndsTheWait() {
-  Open();
-  QTest::mouseClick(Key(0), Qt::LeftButton);
-  QVERIFY(Key(0)->Capturing());
-  QCOMPARE(Key(0)->text(), QStringLiteral("Нажмите клавишу"));
-  QTest::mouseClick(Child<QCheckBox>("chkRumble"), Qt::LeftButton);  // takes the focus
-  QVERIFY(!Key(0)->hasFocus());
-  QVERIFY(!Key(0)->Capturing());
-  QCOMPARE(Key(0)->text(), QStringLiteral("Left"));
-  QVERIFY(!Child<QCheckBox>("chkRumble")->isChecked());
+    Open();
+    QTest::mouseClick(Key(0), Qt::LeftButton);
+    QVERIFY(Key(0)->Capturing());
+    QCOMPARE(Key(0)->text(), QStringLiteral("Нажмите клавишу"));
+    QTest::mouseClick(Child<QCheckBox>("chkRumble"), Qt::LeftButton);  // takes the focus
+    QVERIFY(!Key(0)->hasFocus());
+    QVERIFY(!Key(0)->Capturing());
+    QCOMPARE(Key(0)->text(), QStringLiteral("Left"));
+    QVERIFY(!Child<QCheckBox>("chkRumble")->isChecked());
 }
 
 void FrmControlsTest::savesWhatTheGameReadsBack() {
-  Open();
-  Press(0, 30, Qt::Key_A, QStringLiteral("a"));  // refused: A is player 2's
-  Press(4, 16, Qt::Key_Q, QStringLiteral("q"));  // frees A
-  Press(0, 30, Qt::Key_A, QStringLiteral("a"));  // now taken
-  Child<QComboBox>("cmbFirstPad")->setCurrentIndex(0);
-  Child<QCheckBox>("chkRumble")->setChecked(false);
-  Child<QCheckBox>("chkWindowed")->setChecked(true);
-  Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral(" 144 "));
-  Save();
-  QVERIFY(titles_.isEmpty());
-  const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
-  QVERIFY(game.Errors.empty());
-  QVERIFY(game.LogLines.empty());
-  QCOMPARE(game.Settings, Expected({"A", "Right", "Up", "Down", "Q", "D", "W", "S"}, 1, false, true, 144));
+    Open();
+    Press(0, 30, Qt::Key_A, QStringLiteral("a"));  // refused: A is player 2's
+    Press(4, 16, Qt::Key_Q, QStringLiteral("q"));  // frees A
+    Press(0, 30, Qt::Key_A, QStringLiteral("a"));  // now taken
+    Child<QComboBox>("cmbFirstPad")->setCurrentIndex(0);
+    Child<QCheckBox>("chkRumble")->setChecked(false);
+    Child<QCheckBox>("chkWindowed")->setChecked(true);
+    Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral(" 144 "));
+    Save();
+    QVERIFY(titles_.isEmpty());
+    const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
+    QVERIFY(game.Errors.empty());
+    QVERIFY(game.LogLines.empty());
+    QCOMPARE(game.Settings, Expected({"A", "Right", "Up", "Down", "Q", "D", "W", "S"}, 1, false, true, 144));
 
-  // A second dialog shows what the first saved.
-  form_.reset();
-  Open();
-  QCOMPARE(Key(0)->text(), QStringLiteral("A"));
-  QCOMPARE(Key(4)->text(), QStringLiteral("Q"));
-  QCOMPARE(Child<QComboBox>("cmbFirstPad")->currentIndex(), 0);
-  QVERIFY(!Child<QCheckBox>("chkRumble")->isChecked());
-  QVERIFY(Child<QCheckBox>("chkWindowed")->isChecked());
-  QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("144"));
+    // A second dialog shows what the first saved.
+    form_.reset();
+    Open();
+    QCOMPARE(Key(0)->text(), QStringLiteral("A"));
+    QCOMPARE(Key(4)->text(), QStringLiteral("Q"));
+    QCOMPARE(Child<QComboBox>("cmbFirstPad")->currentIndex(), 0);
+    QVERIFY(!Child<QCheckBox>("chkRumble")->isChecked());
+    QVERIFY(Child<QCheckBox>("chkWindowed")->isChecked());
+    QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("144"));
 }
 
 void FrmControlsTest::aSaveKeepsOtherLinesAndWritesNoComment() {
-  Write("[Keys]\r\nPlayer1Left = Q\r\n[Extra]\r\nKept = yes\r\n");
-  Open();
-  Save();
-  QFile file(File());
-  QVERIFY(file.open(QIODevice::ReadOnly));
-  const QByteArray saved = file.readAll();
-  QVERIFY(saved.contains("[Extra]\r\nKept = yes\r\n"));
-  QVERIFY(saved.contains("Player1Left = Q\r\n"));
-  QVERIFY(!saved.contains(';'));
-  QCOMPARE(saved.count("Player1Left"), 1);
-  QVERIFY(LoadExtraSettings(ToStd(File())).Errors.empty());
+    Write("[Keys]\r\nPlayer1Left = Q\r\n[Extra]\r\nKept = yes\r\n");
+    Open();
+    Save();
+    QFile file(File());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY(saved.contains("[Extra]\r\nKept = yes\r\n"));
+    QVERIFY(saved.contains("Player1Left = Q\r\n"));
+    QVERIFY(!saved.contains(';'));
+    QCOMPARE(saved.count("Player1Left"), 1);
+    QVERIFY(LoadExtraSettings(ToStd(File())).Errors.empty());
 }
 
 void FrmControlsTest::failedSavesShowTheBox_data() {
-  QTest::addColumn<QString>("fault");
-  QTest::addColumn<QString>("reason");
-  QTest::newRow("no data folder") << "folder" << QString::fromLocal8Bit(std::strerror(ENOENT));
-  QTest::newRow("read-only file") << "readonly" << QString::fromLocal8Bit(std::strerror(EACCES));
-  QTest::newRow("a cap the game would not take") << "cap" << QStringLiteral("недопустимое значение");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no data folder") << "folder" << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("read-only file") << "readonly" << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("a cap the game would not take") << "cap" << QStringLiteral("недопустимое значение");
 }
 
 void FrmControlsTest::failedSavesShowTheBox() {
-  QFETCH(QString, fault);
-  QFETCH(QString, reason);
-  const QByteArray before("[Pads]\nRumble = 1\n[Display]\nMaxFrameRate = 60\n");
-  if (fault == "folder") {
-    QVERIFY(QDir(folder_->path() + "/kestrum").removeRecursively());
-  } else {
-    Write(before);
-  }
-  if (fault == "readonly") QCOMPARE(::chmod(QFile::encodeName(File()).constData(), 0444), 0);
-  Open();
-  Child<QCheckBox>("chkRumble")->setChecked(false);
-  if (fault == "cap") Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral("20"));
-  Save();
-  QCOMPARE(titles_, QStringList{kFailedTitle});
-  QCOMPARE(texts_.front(), QStringLiteral("Не удалось сохранить ") + File() + QStringLiteral(": ") + reason);
-  const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
-  if (fault == "cap") {
-    QVERIFY(!game.Settings.Rumble);  // the rest is saved
-    QCOMPARE(game.Settings.MaxFrameRate, 60);
-  } else if (fault == "readonly") {
-    QFile file(File());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), before);
-  } else {
-    QVERIFY(!QFile::exists(File()));
-  }
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    const QByteArray before("[Pads]\nRumble = 1\n[Display]\nMaxFrameRate = 60\n");
+    if (fault == "folder") {
+        QVERIFY(QDir(folder_->path() + "/kestrum").removeRecursively());
+    } else {
+        Write(before);
+    }
+    if (fault == "readonly") QCOMPARE(::chmod(QFile::encodeName(File()).constData(), 0444), 0);
+    Open();
+    Child<QCheckBox>("chkRumble")->setChecked(false);
+    if (fault == "cap") Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral("20"));
+    Save();
+    QCOMPARE(titles_, QStringList{kFailedTitle});
+    QCOMPARE(texts_.front(), QStringLiteral("Не удалось сохранить ") + File() + QStringLiteral(": ") + reason);
+    const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
+    if (fault == "cap") {
+        QVERIFY(!game.Settings.Rumble);  // the rest is saved
+        QCOMPARE(game.Settings.MaxFrameRate, 60);
+    } else if (fault == "readonly") {
+        QFile file(File());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    } else {
+        QVERIFY(!QFile::exists(File()));
+    }
 }
 
 void FrmControlsTest::installedCopyMakesItsSettingsFolder() {
-  const QString home = folder_->path() + "/home";
-  QVERIFY(QDir().mkpath(home));
-  const InstallPaths paths = DecideInstallPaths(
-      {ToStd(folder_->path() + "/usr/games"), false, std::nullopt, std::nullopt, ToStd(home).string(), std::nullopt});
-  Open(paths);
-  QCOMPARE(form_->ControlsFile(), ToStd(home + "/.config/zarvo/zarvo.cfg"));
-  Press(6, 17, Qt::Key_W, QStringLiteral("w"));  // refused: already player 2's up, nothing changes
-  Child<QCheckBox>("chkWindowed")->setChecked(true);
-  Save();
-  QVERIFY(titles_.isEmpty());
-  struct stat info {};
-  QCOMPARE(::stat(QFile::encodeName(home + "/.config/zarvo/zarvo.cfg").constData(), &info), 0);
-  QCOMPARE(info.st_mode & 0777, 0600u);
-  const ExtraSettingsLoad game = LoadExtraSettings(ToStd(home + "/.config/zarvo/zarvo.cfg"));
-  QVERIFY(game.Settings.Windowed);
-  // The second save edits the file that the first one made.
-  Child<QCheckBox>("chkWindowed")->setChecked(false);
-  Save();
-  QVERIFY(titles_.isEmpty());
-  QVERIFY(!LoadExtraSettings(ToStd(home + "/.config/zarvo/zarvo.cfg")).Settings.Windowed);
-  QVERIFY(!QFile::exists(home + "/.config/zarvo/config.cfg"));  // the other file is not the dialog's
+    const QString home = folder_->path() + "/home";
+    QVERIFY(QDir().mkpath(home));
+    const InstallPaths paths = DecideInstallPaths(
+        {ToStd(folder_->path() + "/usr/games"), false, std::nullopt, std::nullopt, ToStd(home).string(), std::nullopt});
+    Open(paths);
+    QCOMPARE(form_->ControlsFile(), ToStd(home + "/.config/zarvo/zarvo.cfg"));
+    Press(6, 17, Qt::Key_W, QStringLiteral("w"));  // refused: already player 2's up, nothing changes
+    Child<QCheckBox>("chkWindowed")->setChecked(true);
+    Save();
+    QVERIFY(titles_.isEmpty());
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(home + "/.config/zarvo/zarvo.cfg").constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0600u);
+    const ExtraSettingsLoad game = LoadExtraSettings(ToStd(home + "/.config/zarvo/zarvo.cfg"));
+    QVERIFY(game.Settings.Windowed);
+    // The second save edits the file that the first one made.
+    Child<QCheckBox>("chkWindowed")->setChecked(false);
+    Save();
+    QVERIFY(titles_.isEmpty());
+    QVERIFY(!LoadExtraSettings(ToStd(home + "/.config/zarvo/zarvo.cfg")).Settings.Windowed);
+    QVERIFY(!QFile::exists(home + "/.config/zarvo/config.cfg"));  // the other file is not the dialog's
 }
 
 void FrmControlsTest::withoutAHomeTheBoxNamesTheUsualPlace() {
-  const InstallPaths paths = DecideInstallPaths(
-      {ToStd(folder_->path() + "/usr/games"), false, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
-  Open(paths);
-  Save();
-  QCOMPARE(titles_, QStringList{kFailedTitle});
-  QVERIFY2(texts_.front().startsWith(QStringLiteral("Не удалось сохранить ~/.config/zarvo/zarvo.cfg: ")),
-           qPrintable(texts_.front()));
+    const InstallPaths paths = DecideInstallPaths(
+        {ToStd(folder_->path() + "/usr/games"), false, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    Open(paths);
+    Save();
+    QCOMPARE(titles_, QStringList{kFailedTitle});
+    QVERIFY2(texts_.front().startsWith(QStringLiteral("Не удалось сохранить ~/.config/zarvo/zarvo.cfg: ")),
+             qPrintable(texts_.front()));
 }
 
 }  // namespace zarvo::config

@@ -26,155 +26,156 @@ const QByteArray kShipped =
     "[Game]\r\nBouncing = 1\r\nTimeLimit = 5\r\nFragLimit = 10\r\nSpeedLimit = 20\r\n\r\n[Main]\r\ncursor = FALSE\r\n";
 
 QByteArray Read(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
 }
 
 unsigned Mode(const QString& path) {
-  struct stat st {};
-  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
 }  // namespace
 
 class InstalledDialogTest : public QObject {
-  Q_OBJECT
+    Q_OBJECT
 
- private slots:
-  void init();
-  void showsTheShippedDefaultWithoutWarning();
-  void firstSaveCarriesTheWholeDefaultOverPrivately();
-  void laterSavesEditTheUsersFile();
-  void withoutAHomeNothingIsWrittenAnywhere();
-  void firstSaveNeverOverwritesAFileThatAppeared();
-  void aFailedFirstSaveIsToldWithTheUsersFile();
+private slots:
+    void init();
+    void showsTheShippedDefaultWithoutWarning();
+    void firstSaveCarriesTheWholeDefaultOverPrivately();
+    void laterSavesEditTheUsersFile();
+    void withoutAHomeNothingIsWrittenAnywhere();
+    void firstSaveNeverOverwritesAFileThatAppeared();
+    void aFailedFirstSaveIsToldWithTheUsersFile();
 
- private:
-  InstallPaths Paths(bool withHome) const {
-    return DecideInstallPaths({ToStd(root_->path() + "/usr/games"), false, std::nullopt, std::nullopt,
-                               withHome ? std::optional<std::string>(ToStd(root_->path() + "/home")) : std::nullopt,
-                               std::nullopt});
-  }
-  static std::string ToStd(const QString& s) { return QFile::encodeName(s).toStdString(); }
-  bool Open(bool withHome = true);
-  void Save() { QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton); }
-  QString Shipped() const { return root_->path() + "/usr/share/games/zarvo/kestrum/config.cfg"; }
-  QString UserFile() const { return root_->path() + "/home/.config/zarvo/config.cfg"; }
+private:
+    InstallPaths Paths(bool withHome) const {
+        return DecideInstallPaths({ToStd(root_->path() + "/usr/games"), false, std::nullopt, std::nullopt,
+                                   withHome ? std::optional<std::string>(ToStd(root_->path() + "/home")) : std::nullopt,
+                                   std::nullopt});
+    }
+    static std::string ToStd(const QString& s) { return QFile::encodeName(s).toStdString(); }
+    bool Open(bool withHome = true);
+    void Save() { QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton); }
+    QString Shipped() const { return root_->path() + "/usr/share/games/zarvo/kestrum/config.cfg"; }
+    QString UserFile() const { return root_->path() + "/home/.config/zarvo/config.cfg"; }
 
-  std::unique_ptr<QTemporaryDir> root_;
-  std::unique_ptr<FrmMain> form_;
-  QStringList warnings_;
-  QStringList texts_;
+    std::unique_ptr<QTemporaryDir> root_;
+    std::unique_ptr<FrmMain> form_;
+    QStringList warnings_;
+    QStringList texts_;
 };
 
 void InstalledDialogTest::init() {
-  form_.reset();
-  root_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("usr/games")));
-  QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("usr/share/games/zarvo/kestrum")));
-  QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("home")));
-  QFile file(Shipped());
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(kShipped);
-  warnings_.clear();
-  texts_.clear();
+    form_.reset();
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("usr/games")));
+    QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("usr/share/games/zarvo/kestrum")));
+    QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("home")));
+    QFile file(Shipped());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kShipped);
+    warnings_.clear();
+    texts_.clear();
 }
 
 bool InstalledDialogTest::Open(bool withHome) {
-  form_ = std::make_unique<FrmMain>(Paths(withHome), [this](QWidget*, const QString& title, const QString& text) {
-    warnings_ << title;
-    texts_ << text;
-  });
-  form_->show();
-  return QTest::qWaitForWindowActive(form_.get());
+    form_ = std::make_unique<FrmMain>(Paths(withHome), [this](QWidget*, const QString& title, const QString& text) {
+        warnings_ << title;
+        texts_ << text;
+    });
+    form_->show();
+    return QTest::qWaitForWindowActive(form_.get());
 }
 
 void InstalledDialogTest::showsTheShippedDefaultWithoutWarning() {
-  QVERIFY(Open());
-  QCOMPARE(form_->findChild<QComboBox*>(QStringLiteral("cmbResol"))->currentText(), QStringLiteral("1024x768"));
-  QCOMPARE(form_->findChild<QLineEdit*>(QStringLiteral("txtTime"))->text(), QStringLiteral("5"));
-  QVERIFY(warnings_.isEmpty());
-  QVERIFY(!QFile::exists(root_->path() + "/home/.config/zarvo"));
+    QVERIFY(Open());
+    QCOMPARE(form_->findChild<QComboBox*>(QStringLiteral("cmbResol"))->currentText(), QStringLiteral("1024x768"));
+    QCOMPARE(form_->findChild<QLineEdit*>(QStringLiteral("txtTime"))->text(), QStringLiteral("5"));
+    QVERIFY(warnings_.isEmpty());
+    QVERIFY(!QFile::exists(root_->path() + "/home/.config/zarvo"));
 }
 
 void InstalledDialogTest::firstSaveCarriesTheWholeDefaultOverPrivately() {
-  QVERIFY(Open());
-  form_->findChild<QComboBox*>(QStringLiteral("cmbResol"))->setCurrentIndex(1);  // 800x600
-  form_->findChild<QLineEdit*>(QStringLiteral("txtFrags"))->setText(QString());
-  Save();
-  QByteArray expected = kShipped;
-  expected.replace("dispX = 1024", "dispX = 800").replace("dispY = 768", "dispY = 600");
-  expected.replace("FragLimit = 10", "FragLimit =  ");
-  QCOMPARE(Read(UserFile()), expected);
-  QCOMPARE(Read(Shipped()), kShipped);
-  QCOMPARE(Mode(UserFile()), 0600u);
-  QCOMPARE(Mode(root_->path() + "/home/.config/zarvo"), 0700u);
-  QCOMPARE(QDir(root_->path() + "/home/.config/zarvo").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-           QStringList{QStringLiteral("config.cfg")});
+    QVERIFY(Open());
+    form_->findChild<QComboBox*>(QStringLiteral("cmbResol"))->setCurrentIndex(1);  // 800x600
+    form_->findChild<QLineEdit*>(QStringLiteral("txtFrags"))->setText(QString());
+    Save();
+    QByteArray expected = kShipped;
+    expected.replace("dispX = 1024", "dispX = 800").replace("dispY = 768", "dispY = 600");
+    expected.replace("FragLimit = 10", "FragLimit =  ");
+    QCOMPARE(Read(UserFile()), expected);
+    QCOMPARE(Read(Shipped()), kShipped);
+    QCOMPARE(Mode(UserFile()), 0600u);
+    QCOMPARE(Mode(root_->path() + "/home/.config/zarvo"), 0700u);
+    QCOMPARE(
+        QDir(root_->path() + "/home/.config/zarvo").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("config.cfg")});
 }
 
 void InstalledDialogTest::laterSavesEditTheUsersFile() {
-  QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("home/.config/zarvo")));
-  QFile user(UserFile());
-  QVERIFY(user.open(QIODevice::WriteOnly));
-  user.write("[Game]\r\nTimeLimit = 9\r\n; mine\r\n");
-  user.close();
-  QVERIFY(Open());
-  QCOMPARE(form_->findChild<QLineEdit*>(QStringLiteral("txtTime"))->text(), QStringLiteral("9"));
-  QCOMPARE(warnings_, QStringList{QStringLiteral("Не беспокойтесь!")});  // the user's file names no resolution
-  Save();
-  QCOMPARE(Read(UserFile()),
-           QByteArray("[Game]\r\nTimeLimit = 9\r\n; mine\r\nBouncing = .8\r\nFragLimit = 0\r\nSpeedLimit = 0\r\n"));
-  QCOMPARE(Read(Shipped()), kShipped);
+    QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("home/.config/zarvo")));
+    QFile user(UserFile());
+    QVERIFY(user.open(QIODevice::WriteOnly));
+    user.write("[Game]\r\nTimeLimit = 9\r\n; mine\r\n");
+    user.close();
+    QVERIFY(Open());
+    QCOMPARE(form_->findChild<QLineEdit*>(QStringLiteral("txtTime"))->text(), QStringLiteral("9"));
+    QCOMPARE(warnings_, QStringList{QStringLiteral("Не беспокойтесь!")});  // the user's file names no resolution
+    Save();
+    QCOMPARE(Read(UserFile()),
+             QByteArray("[Game]\r\nTimeLimit = 9\r\n; mine\r\nBouncing = .8\r\nFragLimit = 0\r\nSpeedLimit = 0\r\n"));
+    QCOMPARE(Read(Shipped()), kShipped);
 }
 
 void InstalledDialogTest::withoutAHomeNothingIsWrittenAnywhere() {
-  const QString before = QDir::currentPath();
-  QVERIFY(QDir::setCurrent(root_->path() + "/usr/games"));  // not even a temporary file in the working folder
-  QVERIFY(Open(false));
-  warnings_.clear();  // loading found no settings at all, as the game would
-  Save();
-  QDir::setCurrent(before);
-  QCOMPARE(warnings_, QStringList{QStringLiteral("Не сохранено")});  // a save with nowhere to go is no success
-  QCOMPARE(Read(Shipped()), kShipped);
-  QCOMPARE(QDir(root_->path() + "/usr/games").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-           QStringList{});
-  QVERIFY(!QFile::exists(root_->path() + "/home/.config"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root_->path() + "/usr/games"));  // not even a temporary file in the working folder
+    QVERIFY(Open(false));
+    warnings_.clear();  // loading found no settings at all, as the game would
+    Save();
+    QDir::setCurrent(before);
+    QCOMPARE(warnings_, QStringList{QStringLiteral("Не сохранено")});  // a save with nowhere to go is no success
+    QCOMPARE(Read(Shipped()), kShipped);
+    QCOMPARE(QDir(root_->path() + "/usr/games").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{});
+    QVERIFY(!QFile::exists(root_->path() + "/home/.config"));
 }
 
 void InstalledDialogTest::firstSaveNeverOverwritesAFileThatAppeared() {
-  QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("home/.config/zarvo")));
-  QFile user(UserFile());
-  QVERIFY(user.open(QIODevice::WriteOnly));
-  user.write("[Game]\r\n");
-  user.close();
-  const ProfileEntry edit{"Game", "TimeLimit", "3"};
-  QCOMPARE(CreateFromShippedDefault(QFile::encodeName(Shipped()).toStdString(),
-                                    QFile::encodeName(UserFile()).toStdString(), std::span(&edit, 1)),
-           std::make_error_code(std::errc::file_exists));
-  QCOMPARE(Read(UserFile()), QByteArray("[Game]\r\n"));
-  // A folder that cannot be made (a file stands in its place) fails without writing anything.
-  QFile blocker(root_->path() + "/home/.config/other");
-  QVERIFY(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  QCOMPARE(CreateFromShippedDefault(QFile::encodeName(Shipped()).toStdString(),
-                                    QFile::encodeName(root_->path() + "/home/.config/other/config.cfg").toStdString(),
-                                    std::span(&edit, 1)),
-           std::make_error_code(std::errc::not_a_directory));
-  QCOMPARE(Read(Shipped()), kShipped);
+    QVERIFY(QDir(root_->path()).mkpath(QStringLiteral("home/.config/zarvo")));
+    QFile user(UserFile());
+    QVERIFY(user.open(QIODevice::WriteOnly));
+    user.write("[Game]\r\n");
+    user.close();
+    const ProfileEntry edit{"Game", "TimeLimit", "3"};
+    QCOMPARE(CreateFromShippedDefault(QFile::encodeName(Shipped()).toStdString(),
+                                      QFile::encodeName(UserFile()).toStdString(), std::span(&edit, 1)),
+             std::make_error_code(std::errc::file_exists));
+    QCOMPARE(Read(UserFile()), QByteArray("[Game]\r\n"));
+    // A folder that cannot be made (a file stands in its place) fails without writing anything.
+    QFile blocker(root_->path() + "/home/.config/other");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QCOMPARE(CreateFromShippedDefault(QFile::encodeName(Shipped()).toStdString(),
+                                      QFile::encodeName(root_->path() + "/home/.config/other/config.cfg").toStdString(),
+                                      std::span(&edit, 1)),
+             std::make_error_code(std::errc::not_a_directory));
+    QCOMPARE(Read(Shipped()), kShipped);
 }
 
 void InstalledDialogTest::aFailedFirstSaveIsToldWithTheUsersFile() {
-  QFile blocker(root_->path() + "/home/.config");  // a file where the settings folder must go
-  QVERIFY(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  QVERIFY(Open());
-  Save();
-  QCOMPARE(warnings_, QStringList{QStringLiteral("Не сохранено")});
-  QCOMPARE(texts_, QStringList{QStringLiteral("Не удалось сохранить ") + UserFile() + QStringLiteral(": ") +
-                               QString::fromLocal8Bit(std::strerror(ENOTDIR))});
-  QCOMPARE(Read(root_->path() + "/home/.config"), QByteArray());
-  QCOMPARE(Read(Shipped()), kShipped);
+    QFile blocker(root_->path() + "/home/.config");  // a file where the settings folder must go
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(Open());
+    Save();
+    QCOMPARE(warnings_, QStringList{QStringLiteral("Не сохранено")});
+    QCOMPARE(texts_, QStringList{QStringLiteral("Не удалось сохранить ") + UserFile() + QStringLiteral(": ") +
+                                 QString::fromLocal8Bit(std::strerror(ENOTDIR))});
+    QCOMPARE(Read(root_->path() + "/home/.config"), QByteArray());
+    QCOMPARE(Read(Shipped()), kShipped);
 }
 
 }  // namespace zarvo::config

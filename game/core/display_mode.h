@@ -16,8 +16,8 @@ inline bool DepthOffered(int32_t depth) { return depth == 15 || depth == 16 || d
 // The error a refused mode raises, or nothing when the mode can be opened.
 inline std::optional<GameError> RefuseMode(int32_t width, int32_t height, int32_t depth) {
     if (width <= 0 || height <= 0 || width > MaxDisplaySide || height > MaxDisplaySide)
-        return GameError(Err::UnsupportedDisplaySize, "Unsupported display size " + std::to_string(width) + "x" +
-                                                      std::to_string(height));
+        return GameError(Err::UnsupportedDisplaySize,
+                         "Unsupported display size " + std::to_string(width) + "x" + std::to_string(height));
     if (!DepthOffered(depth))
         return GameError(Err::UnsupportedColourDepth, "Unsupported colour depth " + std::to_string(depth));
     return std::nullopt;

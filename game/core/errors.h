@@ -50,7 +50,9 @@ inline constexpr int32_t InvalidPicture = 481;
 }  // namespace Err
 
 [[noreturn]] inline void RaiseOverflow() { throw GameError(Err::Overflow, "Overflow"); }
-[[noreturn]] inline void RaiseInvalidArgument() { throw GameError(Err::InvalidArgument, "Invalid procedure call or argument"); }
+[[noreturn]] inline void RaiseInvalidArgument() {
+    throw GameError(Err::InvalidArgument, "Invalid procedure call or argument");
+}
 [[noreturn]] inline void RaiseTypeMismatch() { throw GameError(Err::TypeMismatch, "Type mismatch"); }
 
 }  // namespace zarvo

@@ -32,9 +32,9 @@ private:
 struct InputEvent {
     enum class Kind { MouseMove, MouseDown, KeyDown, ExitClick };
     Kind kind = Kind::MouseMove;
-    float x = 0, y = 0;    // MouseMove: pixels from the window's top-left corner
-    int button = 1;        // MouseDown
-    int16_t keyCode = 0;   // KeyDown: virtual-key code, Escape 27
+    float x = 0, y = 0;   // MouseMove: pixels from the window's top-left corner
+    int button = 1;       // MouseDown
+    int16_t keyCode = 0;  // KeyDown: virtual-key code, Escape 27
 };
 
 // What the window system has delivered since the last look, in arrival order.

@@ -22,25 +22,25 @@ bool ReservedKey(int scan) {
 KeyBindings RefuseBindings(const KeyBindings& wanted, std::vector<std::string>& logLines) {
     KeyBindings kept = wanted;
     std::array<bool, BindingCount> refused{};
-    const auto refuse = [&](int i) {
+    const auto refuse = [&](size_t i) {
         kept.Scan[i] = DefaultBindingScans[i];
         refused[i] = true;
     };
-    for (int i = 0; i < BindingCount; ++i)
+    for (size_t i = 0; i < BindingCount; ++i)
         if (ReservedKey(kept.Scan[i])) refuse(i);
     // Of two bindings on one key the changed one gives way to the default, and of two changed ones the later.
     // A refusal only ever restores a default and defaults never collide, so this ends.
     for (bool again = true; again;) {
         again = false;
-        for (int i = 0; i < BindingCount && !again; ++i) {
-            for (int j = i + 1; j < BindingCount && !again; ++j) {
+        for (size_t i = 0; i < BindingCount && !again; ++i) {
+            for (size_t j = i + 1; j < BindingCount && !again; ++j) {
                 if (kept.Scan[i] != kept.Scan[j]) continue;
                 refuse(kept.Scan[j] == DefaultBindingScans[j] ? i : j);
                 again = true;
             }
         }
     }
-    for (int i = 0; i < BindingCount; ++i)
+    for (size_t i = 0; i < BindingCount; ++i)
         if (refused[i]) logLines.push_back("Keys: " + std::string(BindingSettingNames[i]) + " refused, default kept");
     return kept;
 }
@@ -112,7 +112,7 @@ bool FrameRateCap(int32_t n) { return n == 0 || (n >= 30 && n <= 1000); }
 ExtraSettings ReadAll(Reader& reader, std::vector<std::string>& logLines) {
     ExtraSettings s;
     KeyBindings wanted;
-    for (int i = 0; i < BindingCount; ++i) {
+    for (size_t i = 0; i < BindingCount; ++i) {
         const std::string_view key = BindingSettingNames[i];
         const std::string_view fallback = KeyByScan(DefaultBindingScans[i])->SdlName;
         const std::optional<std::string> name = reader.Value("Keys", key, fallback);

@@ -16,7 +16,8 @@ constexpr Sheet SpriteSheets[] = {Sheet::Balls, Sheet::Cursor, Sheet::Buttons};
 }  // namespace
 
 GameProgram::GameProgram(Platform& platform)
-    : m_platform(platform), m_state(platform.clock),
+    : m_platform(platform),
+      m_state(platform.clock),
       m_pump(platform.events, [this](const InputEvent& e) { OnInput(e); }) {
     m_pump.AddTimer(m_state.timers.tmrMove, [this] {
         if (!SessionRunsTicks()) OnMoveTimer();
@@ -44,13 +45,14 @@ void GameProgram::Step() {
             if (m_endRequested) m_phase = ProgramPhase::Ended;
             else if (m_pausePasses == PausePasses) m_phase = ProgramPhase::Launching;
             break;
-        case ProgramPhase::Launching:
+        case ProgramPhase::Launching: {
             try {
                 StartupAfterPause();
             } catch (const GameError& e) {
                 FailStartup(e);
             }
             break;
+        }
         case ProgramPhase::ScreenLoop: Frame(); break;
         case ProgramPhase::WaitingForExit:
             ProcessPendingEvents();
@@ -160,7 +162,9 @@ void GameProgram::StartupAfterPause() {
 
 void GameProgram::LoadSettings(const SettingsFile& settings) {
     MatchState& match = m_state.match;
-    const auto number = [&](const char* section, const char* key) { return StartupNumber(settings.Find(section, key)); };
+    const auto number = [&](const char* section, const char* key) {
+        return StartupNumber(settings.Find(section, key));
+    };
     match.dispX = number("Screen", "dispX");
     match.dispY = number("Screen", "dispY");
     // Each value is stored as soon as it is read, so a read that fails keeps the ones before it.
@@ -197,9 +201,7 @@ void GameProgram::OpenDisplay() {
 
 void GameProgram::LoadSheets() {
     for (size_t i = 0; i < std::size(SpriteFiles); ++i)
-        GuardedStep([&] {
-            m_platform.display.LoadSurface(SpriteSheets[i], DataFile(m_platform, SpriteFiles[i]), 0);
-        });
+        GuardedStep([&] { m_platform.display.LoadSurface(SpriteSheets[i], DataFile(m_platform, SpriteFiles[i]), 0); });
 }
 
 void GameProgram::Frame() {

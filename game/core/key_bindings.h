@@ -9,19 +9,21 @@
 namespace zarvo {
 
 // The eight bindings in the order of their settings: player 1 left, right, up, down, then player 2.
-inline constexpr int BindingCount = 8;
+inline constexpr size_t BindingCount = 8;
 
 inline constexpr std::array<std::string_view, BindingCount> BindingSettingNames = {
     "Player1Left", "Player1Right", "Player1Up", "Player1Down",
     "Player2Left", "Player2Right", "Player2Up", "Player2Down"};
 
 // Where the keyboard step looks for each binding's direction: the keys the game has always been steered with.
-inline constexpr std::array<int, BindingCount> DefaultBindingScans = {
-    Scan::Left, Scan::Right, Scan::Up, Scan::Down, Scan::A, Scan::D, Scan::W, Scan::S};
+inline constexpr std::array<int, BindingCount> DefaultBindingScans = {Scan::Left, Scan::Right, Scan::Up, Scan::Down,
+                                                                      Scan::A,    Scan::D,     Scan::W,  Scan::S};
 
 // The index of a binding: player 1 or 2, direction 0 left, 1 right, 2 up, 3 down.
 enum class Direction { Left = 0, Right = 1, Up = 2, Down = 3 };
-constexpr int BindingIndex(int player, Direction d) { return (player - 1) * 4 + static_cast<int>(d); }
+constexpr size_t BindingIndex(int player, Direction d) {
+    return static_cast<size_t>((player - 1) * 4 + static_cast<int>(d));
+}
 
 struct KeyBindings {
     // Scan codes of the game's numbering, by binding index.

@@ -11,6 +11,7 @@ using KeyState = std::array<uint8_t, 256>;
 
 // Every key a player or a remap may name. Platforms map their own key codes onto these; nothing else does.
 namespace Scan {
+// clang-format off
 enum Code : uint8_t {
     Escape = 0x01, Key1 = 0x02, Key2 = 0x03, Key3 = 0x04, Key4 = 0x05, Key5 = 0x06, Key6 = 0x07, Key7 = 0x08,
     Key8 = 0x09, Key9 = 0x0A, Key0 = 0x0B, Minus = 0x0C, Equals = 0x0D, Back = 0x0E, Tab = 0x0F,
@@ -29,6 +30,7 @@ enum Code : uint8_t {
     Home = 0xC7, Up = 0xC8, Prior = 0xC9, Left = 0xCB, Right = 0xCD, End = 0xCF, Down = 0xD0, Next = 0xD1,
     Insert = 0xD2, Delete = 0xD3, LWin = 0xDB, RWin = 0xDC, Apps = 0xDD,
 };
+// clang-format on
 }  // namespace Scan
 
 inline bool IsDown(const KeyState& keys, Scan::Code scan) { return keys[scan] != 0; }

@@ -8,8 +8,7 @@ bool InitKeyboard(KeyboardDevice& device) {
     const auto tryStep = [](auto&& step) {
         try {
             step();
-        } catch (const GameError&) {
-        }
+        } catch (const GameError&) {}
     };
     tryStep([&] { device.SetDataFormat(); });
     tryStep([&] { device.SetCooperativeLevel(); });

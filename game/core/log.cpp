@@ -25,7 +25,8 @@ void LogToFile(const std::filesystem::path& programFolder, std::string_view text
     const int saved = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed)
-        throw GameError(Err::FileAccess, "Path/File access error (" + std::string(std::strerror(written ? errno : saved)) + ")");
+        throw GameError(Err::FileAccess,
+                        "Path/File access error (" + std::string(std::strerror(written ? errno : saved)) + ")");
 }
 
 std::string TimeDateText(const LocalDateTime& t) {

@@ -8,7 +8,7 @@
 namespace zarvo {
 
 struct Player {
-    double X = 0;   // centre, pixels
+    double X = 0;  // centre, pixels
     double Y = 0;
     double MX = 0;  // speed, pixels per tick
     double MY = 0;

@@ -87,13 +87,13 @@ Decimal ToDecimal15(double v) {
 
 // Rounds to one fraction digit, halves away from zero (on the magnitude's digits).
 Decimal RoundToOneDecimal(Decimal d) {
-    std::string digits = (d.whole.empty() ? "0" : d.whole) + (d.fraction.empty() ? "0" : d.fraction.substr(0, 1));
+    // The leading 0 takes the carry out of a run of nines; leading zeros of the whole part go below.
+    std::string digits = "0" + d.whole + (d.fraction.empty() ? "0" : d.fraction.substr(0, 1));
     const bool roundUp = d.fraction.size() > 1 && d.fraction[1] >= '5';
     if (roundUp) {
-        int i = static_cast<int>(digits.size()) - 1;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-        if (i < 0) digits.insert(digits.begin(), '1');
-        else ++digits[i];
+        size_t i = digits.size() - 1;
+        while (digits[i] == '9') digits[i--] = '0';
+        ++digits[i];
     }
     Decimal r;
     r.negative = d.negative;
@@ -106,8 +106,7 @@ Decimal RoundToOneDecimal(Decimal d) {
 
 std::string OneDecimal(double v, char separator, bool zeroBeforeSeparator) {
     const Decimal d = RoundToOneDecimal(ToDecimal15(v));
-    std::string whole = d.whole;
-    if (whole.empty() && zeroBeforeSeparator) whole = "0";
+    const std::string whole = d.whole.empty() && zeroBeforeSeparator ? std::string(1, '0') : d.whole;
     return (d.negative ? "-" : "") + whole + separator + d.fraction;
 }
 

@@ -45,19 +45,19 @@ PadButtonResult PadMapping::Button(int32_t pad, PadButton button, bool down) {
     if (slot == nullptr) return result;
     Held& h = slot->held;
     switch (button) {
-    case PadButton::DpadLeft: h.dpad[static_cast<int>(Direction::Left)] = down; break;
-    case PadButton::DpadRight: h.dpad[static_cast<int>(Direction::Right)] = down; break;
-    case PadButton::DpadUp: h.dpad[static_cast<int>(Direction::Up)] = down; break;
-    case PadButton::DpadDown: h.dpad[static_cast<int>(Direction::Down)] = down; break;
-    case PadButton::Back: h.back = down; break;
-    case PadButton::Start:
-        result.StartPressed = down && !h.start;
-        h.start = down;
-        break;
-    case PadButton::A:
-    case PadButton::B:
-    case PadButton::X:
-    case PadButton::Y: break;
+        case PadButton::DpadLeft: h.dpad[static_cast<int>(Direction::Left)] = down; break;
+        case PadButton::DpadRight: h.dpad[static_cast<int>(Direction::Right)] = down; break;
+        case PadButton::DpadUp: h.dpad[static_cast<int>(Direction::Up)] = down; break;
+        case PadButton::DpadDown: h.dpad[static_cast<int>(Direction::Down)] = down; break;
+        case PadButton::Back: h.back = down; break;
+        case PadButton::Start:
+            result.StartPressed = down && !h.start;
+            h.start = down;
+            break;
+        case PadButton::A:
+        case PadButton::B:
+        case PadButton::X:
+        case PadButton::Y: break;
     }
     return result;
 }

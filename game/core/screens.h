@@ -23,8 +23,7 @@ template <typename F>
 void GuardedStep(F&& step) {
     try {
         step();
-    } catch (const GameError&) {
-    }
+    } catch (const GameError&) {}
 }
 
 // The display as the screen loop draws on it: each call is a step of its own, skipped when it fails. A step
@@ -33,16 +32,26 @@ void GuardedStep(F&& step) {
 class GuardedDisplay {
 public:
     explicit GuardedDisplay(Display& display) : m_display(display) {}
-    void ClearBackBuffer() { GuardedStep([&] { m_display.ClearBackBuffer(); }); }
-    void SetFont(FontSource font) { GuardedStep([&] { m_display.SetFont(font); }); }
-    void SetForeColor(Colour colour) { GuardedStep([&] { m_display.SetForeColor(colour); }); }
+    void ClearBackBuffer() {
+        GuardedStep([&] { m_display.ClearBackBuffer(); });
+    }
+    void SetFont(FontSource font) {
+        GuardedStep([&] { m_display.SetFont(font); });
+    }
+    void SetForeColor(Colour colour) {
+        GuardedStep([&] { m_display.SetForeColor(colour); });
+    }
     // The colour in use, or `otherwise` when it cannot be had.
     Colour GetForeColor(Colour otherwise) {
         GuardedStep([&] { otherwise = m_display.GetForeColor(); });
         return otherwise;
     }
-    void DrawText(int32_t x, int32_t y, std::string_view text) { GuardedStep([&] { m_display.DrawText(x, y, text); }); }
-    void Flip() { GuardedStep([&] { m_display.Flip(); }); }
+    void DrawText(int32_t x, int32_t y, std::string_view text) {
+        GuardedStep([&] { m_display.DrawText(x, y, text); });
+    }
+    void Flip() {
+        GuardedStep([&] { m_display.Flip(); });
+    }
 
 private:
     Display& m_display;

@@ -58,13 +58,14 @@ SettingValue SettingsFile::Find(std::string_view section, std::string_view key) 
 }
 
 std::vector<settings_text::SettingKey> StartupSettingKeys() {
-    return {{"Screen", "dispX"},    {"Screen", "dispY"},     {"Screen", "dispCols"},   {"Game", "Bouncing"},
+    return {{"Screen", "dispX"},   {"Screen", "dispY"},   {"Screen", "dispCols"}, {"Game", "Bouncing"},
             {"Game", "TimeLimit"}, {"Game", "FragLimit"}, {"Game", "SpeedLimit"}};
 }
 
 SettingValue ReadSetting(const std::filesystem::path& programFolder, std::string_view relativeName,
                          std::string_view section, std::string_view key) {
-    return SettingsFile::Read(programFolder, relativeName, {{std::string(section), std::string(key)}}).Find(section, key);
+    return SettingsFile::Read(programFolder, relativeName, {{std::string(section), std::string(key)}})
+        .Find(section, key);
 }
 
 int32_t StartupNumber(const SettingValue& value) { return ToInt32(LeadingNumber(value.value_or(""))); }

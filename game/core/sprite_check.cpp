@@ -14,9 +14,10 @@ constexpr uint32_t InfoHeaderSize = 40;
 
 enum Compression : uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, Bitfields = 3, AlphaBitfields = 6 };
 
-uint32_t Le16(std::span<const uint8_t> b, size_t at) { return b[at] | (b[at + 1] << 8); }
+uint32_t Byte(std::span<const uint8_t> b, size_t at) { return b[at]; }
+uint32_t Le16(std::span<const uint8_t> b, size_t at) { return Byte(b, at) | (Byte(b, at + 1) << 8); }
 uint32_t Le32(std::span<const uint8_t> b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+    return Byte(b, at) | (Byte(b, at + 1) << 8) | (Byte(b, at + 2) << 16) | (Byte(b, at + 3) << 24);
 }
 
 SpriteCheck Refused(std::string reason) {

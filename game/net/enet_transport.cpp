@@ -170,12 +170,9 @@ void EnetTransport::Handle(const ENetEvent& event, std::vector<TransportEvent>& 
             if (event.peer != m_peer) return;
             // A turned-away guest may already count itself connected when the refusal comes.
             CloseReason reason = CloseReason::Lost;
-            if (event.data == BusyCode)
-                reason = CloseReason::Busy;
-            else if (!m_connected)
-                reason = CloseReason::Unreachable;
-            else if (event.data == LeftCode)
-                reason = CloseReason::Left;
+            if (event.data == BusyCode) reason = CloseReason::Busy;
+            else if (!m_connected) reason = CloseReason::Unreachable;
+            else if (event.data == LeftCode) reason = CloseReason::Left;
             m_peer = nullptr;
             m_connected = false;
             events.push_back({TransportEvent::Kind::Closed, Channel::Reliable, {}, reason});

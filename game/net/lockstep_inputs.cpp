@@ -8,7 +8,7 @@
 namespace zarvo::net {
 
 namespace {
-constexpr int Index(Side side) { return side == Side::Host ? 0 : 1; }
+constexpr size_t Index(Side side) { return side == Side::Host ? 0 : 1; }
 constexpr uint8_t Keys(uint8_t entry) { return entry & Key::All; }
 constexpr uint8_t Stamped(uint8_t entry) { return entry >> 4; }
 }  // namespace

@@ -8,8 +8,8 @@ namespace zarvo::sdl {
 
 Letterbox FitField(int screenWidth, int screenHeight, int fieldWidth, int fieldHeight) {
     if (screenWidth <= 0 || screenHeight <= 0 || fieldWidth <= 0 || fieldHeight <= 0) return {};
-    const double scale = std::min(static_cast<double>(screenWidth) / fieldWidth,
-                                  static_cast<double>(screenHeight) / fieldHeight);
+    const double scale =
+        std::min(static_cast<double>(screenWidth) / fieldWidth, static_cast<double>(screenHeight) / fieldHeight);
     Letterbox box;
     box.w = std::clamp(static_cast<int>(std::lround(fieldWidth * scale)), 1, screenWidth);
     box.h = std::clamp(static_cast<int>(std::lround(fieldHeight * scale)), 1, screenHeight);
@@ -22,7 +22,8 @@ FieldPoint ScreenToField(const Letterbox& box, int fieldWidth, int fieldHeight, 
     if (box.w <= 0 || box.h <= 0) return {screenX, screenY};
     const double sx = static_cast<double>(fieldWidth) / box.w;
     const double sy = static_cast<double>(fieldHeight) / box.h;
-    return {static_cast<float>((screenX - box.x) * sx), static_cast<float>((screenY - box.y) * sy)};
+    return {static_cast<float>((screenX - static_cast<float>(box.x)) * sx),
+            static_cast<float>((screenY - static_cast<float>(box.y)) * sy)};
 }
 
 }  // namespace zarvo::sdl

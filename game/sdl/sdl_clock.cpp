@@ -31,7 +31,8 @@ int64_t SdlClock::NowMs() const { return static_cast<int64_t>(SDL_GetTicks64());
 
 float SdlClock::SecondsSinceMidnight() const {
     const LocalReading r = ReadLocal();
-    const double s = r.tm.tm_hour * 3600.0 + r.tm.tm_min * 60.0 + r.tm.tm_sec + r.microseconds / 1e6;
+    const double s =
+        r.tm.tm_hour * 3600.0 + r.tm.tm_min * 60.0 + r.tm.tm_sec + static_cast<double>(r.microseconds) / 1e6;
     return static_cast<float>(s);
 }
 

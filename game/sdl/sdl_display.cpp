@@ -59,15 +59,14 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     if (SDL_GetRendererInfo(renderer, &info) != 0) RaiseSdl(Err::TooLargeForRenderer);
     if ((info.max_texture_width > 0 && width > info.max_texture_width) ||
         (info.max_texture_height > 0 && height > info.max_texture_height))
-        throw GameError(Err::TooLargeForRenderer,
-                        "Display size " + std::to_string(width) + "x" + std::to_string(height) +
-                            " is larger than the renderer's largest texture");
+        throw GameError(Err::TooLargeForRenderer, "Display size " + std::to_string(width) + "x" +
+                                                      std::to_string(height) +
+                                                      " is larger than the renderer's largest texture");
 
     m_fullScreen = true;
     m_window.CoverScreen();
     // Asking an absent window manager for full-screen mode only waits for an answer that never comes.
-    if (!NoWindowManager(m_window.Sdl()) &&
-        SDL_SetWindowFullscreen(m_window.Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    if (!NoWindowManager(m_window.Sdl()) && SDL_SetWindowFullscreen(m_window.Sdl(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         RaiseSdl(Err::FullScreen);
     SDL_ShowWindow(m_window.Sdl());
     SDL_RaiseWindow(m_window.Sdl());

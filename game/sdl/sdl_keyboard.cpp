@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-
 namespace zarvo::sdl {
 
 namespace {
@@ -16,6 +15,7 @@ struct ScanPair {
 };
 
 // The keys of a US keyboard; the movement keys and Escape and Tab are the ones the game reads.
+// clang-format off
 constexpr ScanPair Table[] = {
     {SDL_SCANCODE_ESCAPE, 1},      {SDL_SCANCODE_1, 2},          {SDL_SCANCODE_2, 3},
     {SDL_SCANCODE_3, 4},           {SDL_SCANCODE_4, 5},          {SDL_SCANCODE_5, 6},
@@ -53,6 +53,7 @@ constexpr ScanPair Table[] = {
     {SDL_SCANCODE_INSERT, 210},    {SDL_SCANCODE_DELETE, 211},   {SDL_SCANCODE_LGUI, 219},
     {SDL_SCANCODE_RGUI, 220},      {SDL_SCANCODE_APPLICATION, 221},
 };
+// clang-format on
 
 }  // namespace
 

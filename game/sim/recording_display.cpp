@@ -78,8 +78,8 @@ void RecordingDisplay::LoadSurface(Sheet sheet, const std::filesystem::path& fil
 
 void RecordingDisplay::BltFast(int32_t x, int32_t y, Sheet sheet, const Rect& src) {
     const auto found = m_sheets.find(sheet);
-    const bool inSheet = found != m_sheets.end() && src.Left >= 0 && src.Top >= 0 &&
-                         src.Right <= found->second.first && src.Bottom <= found->second.second;
+    const bool inSheet = found != m_sheets.end() && src.Left >= 0 && src.Top >= 0 && src.Right <= found->second.first &&
+                         src.Bottom <= found->second.second;
     const bool drawn = m_open && inSheet && BlitFits(x, y, src, m_width, m_height);
     Json op;
     if (sheet == Sheet::Cursor) op.Field("op", "cursor");

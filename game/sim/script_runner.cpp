@@ -21,9 +21,8 @@ namespace {
 
 const std::map<std::string, Scan::Code, std::less<>>& KeyNames() {
     static const std::map<std::string, Scan::Code, std::less<>> names = {
-        {"Escape", Scan::Escape}, {"Tab", Scan::Tab}, {"Left", Scan::Left}, {"Right", Scan::Right},
-        {"Up", Scan::Up},         {"Down", Scan::Down}, {"A", Scan::A},     {"D", Scan::D},
-        {"W", Scan::W},           {"S", Scan::S},
+        {"Escape", Scan::Escape}, {"Tab", Scan::Tab}, {"Left", Scan::Left}, {"Right", Scan::Right}, {"Up", Scan::Up},
+        {"Down", Scan::Down},     {"A", Scan::A},     {"D", Scan::D},       {"W", Scan::W},         {"S", Scan::S},
     };
     return names;
 }
@@ -60,8 +59,7 @@ void Validate(const Command& c, bool beforeFirstFrame) {
         std::string why;
         Check(c, n == 2, "wants NAME VALUE");
         Check(c, CheckAssignment(c.args[0], c.args[1], why), why);
-    } else if (c.name == "press" || c.name == "state" || c.name == "log" || c.name == "draws" ||
-               c.name == "pointer") {
+    } else if (c.name == "press" || c.name == "state" || c.name == "log" || c.name == "draws" || c.name == "pointer") {
         Check(c, n == 0, "takes no argument");
     } else if (c.name == "nokeyboard") {
         Check(c, n == 0, "takes no argument");

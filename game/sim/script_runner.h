@@ -60,7 +60,6 @@ public:
     // Runs the program from its activation until it ends or the script runs out. Returns the exit status.
     int Run(const std::filesystem::path& programFolder);
 
-
 private:
     // A frame (or a pass of the wait for Exit) is about to run: runs script lines until one asks for a
     // frame, then moves the clock on. False when the script has run out first.

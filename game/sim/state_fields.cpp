@@ -27,7 +27,8 @@ struct Field {
 
 template <typename T>
 Field Make(std::string name, FieldKind kind, T ProgramState::*group, auto member, bool printed = true) {
-    return Field{std::move(name), kind, [group, member](ProgramState& p) -> void* { return &((p.*group).*member); }, printed};
+    return Field{std::move(name), kind, [group, member](ProgramState& p) -> void* { return &((p.*group).*member); },
+                 printed};
 }
 
 std::vector<Field> BuildFields() {
@@ -64,7 +65,8 @@ std::vector<Field> BuildFields() {
         const std::string prefix = "Players." + std::to_string(i) + ".";
         const auto player = [i](ProgramState& p) -> Player& { return p.match.Players[i]; };
         const auto add = [&](const char* name, FieldKind kind, auto member) {
-            f.push_back(Field{prefix + name, kind, [player, member](ProgramState& p) -> void* { return &(player(p).*member); }, false});
+            f.push_back(Field{prefix + name, kind,
+                              [player, member](ProgramState& p) -> void* { return &(player(p).*member); }, false});
         };
         add("X", K::Real, &Player::X);
         add("Y", K::Real, &Player::Y);

@@ -38,7 +38,8 @@ TEST(Keyboard, InContactOnlyKeysThatMoveAwayAct) {
     const std::string touching =
         "set Players.1.X 300\nset Players.1.Y 300\nset Players.2.X 300.4\nset Players.2.Y 380\n";
     ProgramFolder folder;
-    const auto still = RunSim(folder, OneTickPerFrame + touching + "keys Left Right A D\nframes 1\nstate\n").States().at(0);
+    const auto still =
+        RunSim(folder, OneTickPerFrame + touching + "keys Left Right A D\nframes 1\nstate\n").States().at(0);
     EXPECT_EQ(still.Num("Players.0.MX"), 0);
     EXPECT_EQ(still.Num("Players.1.MX"), 0);
     EXPECT_EQ(still.Num("Players.0.X"), 300);
@@ -52,11 +53,11 @@ TEST(Keyboard, InContactOnlyKeysThatMoveAwayAct) {
 
 TEST(Keyboard, OppositeKeysCancelAndSpeedsAreClamped) {
     ProgramFolder folder;
-    const auto s = RunSim(folder, OneTickPerFrame +
-                                      "set Players.1.MY 100.5\nset Players.2.MX -101\nset Players.2.MY 100\n"
-                                      "set Players.1.X 400\nset Players.1.Y 60\nkeys Left Right\nframes 1\nstate\n")
-                       .States()
-                       .at(0);
+    const auto s =
+        RunSim(folder, OneTickPerFrame + "set Players.1.MY 100.5\nset Players.2.MX -101\nset Players.2.MY 100\n"
+                                         "set Players.1.X 400\nset Players.1.Y 60\nkeys Left Right\nframes 1\nstate\n")
+            .States()
+            .at(0);
     EXPECT_EQ(s.Num("Players.0.X"), 400);
     EXPECT_EQ(s.Num("Players.0.MX"), 0);
     // Clamped to 100 before the tick moved and slowed them.
@@ -67,10 +68,9 @@ TEST(Keyboard, OppositeKeysCancelAndSpeedsAreClamped) {
 
 TEST(Keyboard, EscapeClosesAPausedMatchAndThePauseGoesOnNextMatch) {
     ProgramFolder folder;
-    const auto s = RunSim(folder, OneTickPerFrame +
-                                      "set tmrTimeLimit true\nset DropPending true\nset TimeToDrop 12\n"
-                                      "set Players.1.MX 300\nkeys Escape Tab\nframes 1\nkeys\nstate\n"
-                                      "move 331 221\npress\nframes 2\nstate\n")
+    const auto s = RunSim(folder, OneTickPerFrame + "set tmrTimeLimit true\nset DropPending true\nset TimeToDrop 12\n"
+                                                    "set Players.1.MX 300\nkeys Escape Tab\nframes 1\nkeys\nstate\n"
+                                                    "move 331 221\npress\nframes 2\nstate\n")
                        .States();
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].Num("GameState"), 0);
@@ -92,8 +92,8 @@ struct Click {
 
 TEST(Menu, ButtonAreasAre141By33WithEdgesIncluded) {
     const Click clicks[] = {
-        {600, 470, 252, 4}, {600, 330, 220, 4}, {600, 471, 252, 0}, {600, 470, 253, 0}, {600, 400, 256, 0},
-        {600, 329, 230, 0}, {600, 400, 260, 5}, {600, 400, 300, 2}, {600, 470, 372, 3}, {600, 400, 412, -1},
+        {600, 470, 252, 4}, {600, 330, 220, 4}, {600, 471, 252, 0}, {600, 470, 253, 0},  {600, 400, 256, 0},
+        {600, 329, 230, 0}, {600, 400, 260, 5}, {600, 400, 300, 2}, {600, 470, 372, 3},  {600, 400, 412, -1},
         {601, 330, 220, 4}, {603, 330, 221, 0}, {603, 330, 222, 4}, {603, 400, 382, -1}, {600, 99.7f, 0, 0},
     };
     for (const auto& c : clicks) {
@@ -134,7 +134,8 @@ TEST(Menu, EscapeOnEachScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
         ProgramFolder folder;
-        const SimRun run = RunSim(folder, "set GameState " + std::to_string(c.from) + "\nkeydown 27\nframes 1\nstate\n");
+        const SimRun run =
+            RunSim(folder, "set GameState " + std::to_string(c.from) + "\nkeydown 27\nframes 1\nstate\n");
         const auto s = run.States().at(0);
         if (c.to < 0) {
             EXPECT_FALSE(s.Flag("Running"));

@@ -70,7 +70,10 @@ private:
                     case 'n': c = '\n'; break;
                     case 'r': c = '\r'; break;
                     case 't': c = '\t'; break;
-                    case 'u': c = static_cast<char>(std::stoi(std::string(m_t.substr(m_i, 4)), nullptr, 16)); m_i += 4; break;
+                    case 'u':
+                        c = static_cast<char>(std::stoi(std::string(m_t.substr(m_i, 4)), nullptr, 16));
+                        m_i += 4;
+                        break;
                     default: c = e;
                 }
             }

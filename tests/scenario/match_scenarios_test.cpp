@@ -41,7 +41,8 @@ TEST(Placement, EndOfPauseRandomPlacesAreWholeAndInRange) {
     ProgramFolder folder(ConfigText({{"dispX", "640"}, {"dispY", "480"}}));
     std::string script = OneTickPerFrame;
     for (int i = 0; i < 40; ++i)
-        script += "set DropPending true\nset TimeToDrop -1\nset Players.1.MX 5\nset ElapsedSeconds 17\nset Players.2.Score 3\nframes 1\nstate\n";
+        script +=
+            "set DropPending true\nset TimeToDrop -1\nset Players.1.MX 5\nset ElapsedSeconds 17\nset Players.2.Score 3\nframes 1\nstate\n";
     const auto states = RunSim(folder, script).States();
     ASSERT_EQ(states.size(), 40u);
     std::set<double> seen;
@@ -138,7 +139,7 @@ TEST(Steps, DistanceTravelledPerTick) {
     // Negative speeds count from 1 as well, so they take two more steps than their size.
     struct Case {
         double v, dx, dy;
-    } cases[] = {{0, 0, 0},     {0.5, 0, 0.5},  {1, 1, 2},      {2.5, 2, 4.5},
+    } cases[] = {{0, 0, 0},        {0.5, 0, 0.5},    {1, 1, 2},    {2.5, 2, 4.5},
                  {-0.3, -2, -2.3}, {-0.5, -2, -2.5}, {-1, -3, -4}, {-2.5, -4, -6.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v);
@@ -227,8 +228,7 @@ TEST(MatchClock, TimeRunningOutWhileABallFliesScoresOnTheMenu) {
     ProgramFolder folder(ConfigText({{"TimeLimit", "1"}, {"FragLimit", "1"}}));
     const std::string script = "period 1000\nset ElapsedSeconds 59\nset GameState 4\nset tmrMove true\n"
                                "set tmrTimeLimit true\n" +
-                               SetPlayer(1, "X", 100) + SetPlayer(1, "MX", -30) +
-                               "frames 1\nstate\nframes 1\nstate\n";
+                               SetPlayer(1, "X", 100) + SetPlayer(1, "MX", -30) + "frames 1\nstate\nframes 1\nstate\n";
     const auto s = RunSim(folder, script).States();
     ASSERT_EQ(s.size(), 2u);
     // The tick comes first: player 1 flies left; the same second then closes the match by time.

@@ -29,11 +29,12 @@ TEST(MenuScreen, ButtonsAndResultLineFollowTheHeight) {
         const auto blits = Ops(draws, "blit");
         ASSERT_EQ(blits.size(), 5u);
         for (int k = 0; k < 5; ++k) {
-            EXPECT_EQ(blits[k].Str("sheet"), "buttons");
-            EXPECT_EQ(blits[k].Num("x"), 330);
-            EXPECT_EQ(blits[k].Num("y"), c.top + 40 * k);
-            EXPECT_EQ(blits[k].Num("src.1"), 32 * k);
-            EXPECT_EQ(blits[k].Num("src.0"), 0);
+            const auto& blit = blits[static_cast<size_t>(k)];
+            EXPECT_EQ(blit.Str("sheet"), "buttons");
+            EXPECT_EQ(blit.Num("x"), 330);
+            EXPECT_EQ(blit.Num("y"), c.top + 40 * k);
+            EXPECT_EQ(blit.Num("src.1"), 32 * k);
+            EXPECT_EQ(blit.Num("src.0"), 0);
         }
         const auto texts = Ops(draws, "text");
         ASSERT_EQ(texts.size(), 2u);
@@ -49,10 +50,13 @@ TEST(MenuScreen, ResultLines) {
         int result;
         std::string text;
         int x, r, g, b;
-    } cases[] = {{1, "Player 1 Won!", 240, 0, 220, 0}, {2, "Player 2 Won!", 240, 0, 0, 220}, {3, "Player 3 Won! :)", 230, 220, 0, 0}};
+    } cases[] = {{1, "Player 1 Won!", 240, 0, 220, 0},
+                 {2, "Player 2 Won!", 240, 0, 0, 220},
+                 {3, "Player 3 Won! :)", 230, 220, 0, 0}};
     ProgramFolder folder;
     for (const auto& c : cases) {
-        const auto texts = Ops(DrawsAfter("set MatchResult " + std::to_string(c.result) + "\nframes 1\n", folder), "text");
+        const auto texts =
+            Ops(DrawsAfter("set MatchResult " + std::to_string(c.result) + "\nframes 1\n", folder), "text");
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[0].Str("text"), c.text);
         EXPECT_EQ(texts[0].Num("x"), c.x);
@@ -73,7 +77,8 @@ TEST(MenuScreen, HighlightOnTheInclusiveEdges) {
     } cases[] = {{470, 252, true}, {330, 220, true}, {471, 252, false}, {470, 253, false}};
     ProgramFolder folder;
     for (const auto& c : cases) {
-        const auto blits = Ops(DrawsAfter("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nframes 1\n", folder), "blit");
+        const auto blits =
+            Ops(DrawsAfter("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nframes 1\n", folder), "blit");
         ASSERT_EQ(blits.size(), 5u);
         EXPECT_EQ(blits[0].Num("src.0"), c.highlighted ? 140 : 0) << c.x << "," << c.y;
         EXPECT_EQ(blits[0].Num("src.2"), c.highlighted ? 280 : 140);
@@ -138,7 +143,8 @@ TEST(MatchScreen, PauseCellsOverlayAndScores) {
     EXPECT_EQ(paused[0].Num("x"), 349 - 51);
     EXPECT_EQ(paused[0].Num("y"), 249 - 51);
 
-    const auto draws = DrawsAfter(match + "set ShowDebug true\nset Players.1.MX -0.05\nset Players.1.X 0.5\nframes 1\n", folder);
+    const auto draws =
+        DrawsAfter(match + "set ShowDebug true\nset Players.1.MX -0.05\nset Players.1.X 0.5\nframes 1\n", folder);
     EXPECT_TRUE(Ops(draws, "cursor").empty()) << "no pointer during a match";
     const auto texts = Ops(draws, "text");
     ASSERT_EQ(texts.size(), 12u);
@@ -163,7 +169,8 @@ TEST(Pointer, NotDrawnWhenItWouldStickOut) {
     } cases[] = {{770, 570, true}, {771, 10, false}, {10, 571, false}, {-1, 10, false}, {0, 0, true}};
     ProgramFolder folder;
     for (const auto& c : cases) {
-        const auto cursor = Ops(DrawsAfter("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nframes 1\n", folder), "cursor");
+        const auto cursor = Ops(
+            DrawsAfter("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\nframes 1\n", folder), "cursor");
         ASSERT_EQ(cursor.size(), 1u);
         EXPECT_EQ(cursor[0].Flag("drawn"), c.drawn) << c.x << "," << c.y;
     }

@@ -32,18 +32,11 @@ std::string ConfigText(const std::map<std::string, std::string>& overrides) {
 }
 
 ProgramFolder::ProgramFolder(const std::string& config, bool withSprites) {
-    std::random_device rd;
-    m_path = fs::temp_directory_path() / ("zarvo-sim-" + std::to_string(rd()) + std::to_string(rd()));
     fs::create_directories(m_path / "kestrum" / "graph");
     std::ofstream(m_path / "kestrum" / "config.cfg", std::ios::binary) << config;
     if (withSprites)
         for (const char* sheet : {"balls.bmp", "cursor.bmp", "buttons.bmp"})
             fs::copy_file(fs::path(ZARVO_GRAPH_DIR) / sheet, m_path / "kestrum" / "graph" / sheet);
-}
-
-ProgramFolder::~ProgramFolder() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
 }
 
 std::string ProgramFolder::ReadFile(const std::string& name) const {

@@ -3,6 +3,8 @@
 
 #include "json_value.h"
 
+#include "temp_folder.h"
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -17,16 +19,16 @@ std::string ConfigText(const std::map<std::string, std::string>& overrides = {})
 class ProgramFolder {
 public:
     explicit ProgramFolder(const std::string& config = ConfigText(), bool withSprites = true);
-    ~ProgramFolder();
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return m_path; }
-    std::filesystem::path Config() const { return m_path / "kestrum" / "config.cfg"; }
+    const std::filesystem::path& Path() const { return m_folder.Path(); }
+    std::filesystem::path Config() const { return m_folder / "kestrum" / "config.cfg"; }
     std::string ReadFile(const std::string& name) const;
 
 private:
-    std::filesystem::path m_path;
+    TempFolder m_folder{"sim"};
+    const std::filesystem::path& m_path = m_folder.Path();
 };
 
 struct SimRun {

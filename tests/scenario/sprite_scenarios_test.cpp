@@ -38,8 +38,8 @@ TEST(SpriteSheets, AFileShorterThanItsHeaderPromisesIsNotLoaded) {
 
     const std::vector<char> shipped = Bytes(buttons);
     const std::vector<char> cuts[] = {
-        std::vector<char>(shipped.begin(), shipped.begin() + 54),    // header only
-        std::vector<char>(shipped.begin(), shipped.end() - 1),       // one byte short
+        std::vector<char>(shipped.begin(), shipped.begin() + 54),  // header only
+        std::vector<char>(shipped.begin(), shipped.end() - 1),     // one byte short
     };
     for (const auto& cut : cuts) {
         Write(buttons, cut);

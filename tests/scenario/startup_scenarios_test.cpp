@@ -35,8 +35,10 @@ TEST(Startup, SettingsErrorsStopItAndKeepTheWindow) {
         std::string error;
     } cases[] = {
         {"missing file", [](const ProgramFolder& f) { fs::remove(f.Config()); }, "Error 53: File not found"},
-        {"missing data folder", [](const ProgramFolder& f) { fs::remove_all(f.Path() / "kestrum"); }, "Error 76: Path not found"},
-        {"empty file", [](const ProgramFolder& f) { std::ofstream(f.Config(), std::ios::trunc); }, "Error 62: Input past end of file"},
+        {"missing data folder", [](const ProgramFolder& f) { fs::remove_all(f.Path() / "kestrum"); },
+         "Error 76: Path not found"},
+        {"empty file", [](const ProgramFolder& f) { std::ofstream(f.Config(), std::ios::trunc); },
+         "Error 62: Input past end of file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,7 +53,8 @@ TEST(Startup, SettingsErrorsStopItAndKeepTheWindow) {
 }
 
 TEST(Startup, NumberOutOfRangeTakesTheErrorPath) {
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"dispX", "99999999999"}, {"dispX", "70000"}}) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"dispX", "99999999999"}, {"dispX", "70000"}}) {
         ProgramFolder folder(ConfigText({{key, value}}));
         const auto lines = RunSim(folder, "frames 1\nlog\n").Strings();
         ASSERT_GE(lines.size(), 2u);
@@ -101,7 +104,8 @@ TEST(Startup, RefusedDisplayModeIsLoggedToScreenAndFile) {
 
     RunSim(folder, script);
     const std::string debug = folder.ReadFile("Debug.txt");
-    const std::regex record(R"(\d\d:\d\d:\d\d\d\d-\d\d-\d{4} - )" + std::string("Error 102: Unsupported colour depth 8 in function CreateDDS\\.") + "\r\n");
+    const std::regex record(R"(\d\d:\d\d:\d\d\d\d-\d\d-\d{4} - )" +
+                            std::string("Error 102: Unsupported colour depth 8 in function CreateDDS\\.") + "\r\n");
     const auto count = std::distance(std::sregex_iterator(debug.begin(), debug.end(), record), std::sregex_iterator());
     EXPECT_EQ(count, 2) << debug;
     EXPECT_EQ(debug.size(), 2 * (18 + 3 + errorLine.size() + 2));
@@ -133,10 +137,10 @@ TEST(Startup, DebugFileThatCannotBeWrittenStillLeavesAWayOut) {
     ProgramFolder folder(ConfigText({{"dispCols", "8"}, {"cursor", "FALSE"}}));
     fs::create_directory(folder.Path() / "Debug.txt");  // a folder in its place: it cannot be opened for appending
     const SimRun run = RunSim(folder, "frames 2\nlog\npointer\nkeydown 27\nframes 1\n");
-    EXPECT_EQ(run.Strings(), With(Opening, {"Working Fullscreen 800x600x8", "Initializing DirectInput...", "",
-                                            "Error 102: Unsupported colour depth 8 in function CreateDDS.",
-                                            "Error 75: Path/File access error (Is a directory)",
-                                            " Loading resources..."}));
+    EXPECT_EQ(run.Strings(),
+              With(Opening, {"Working Fullscreen 800x600x8", "Initializing DirectInput...", "",
+                             "Error 102: Unsupported colour depth 8 in function CreateDDS.",
+                             "Error 75: Path/File access error (Is a directory)", " Loading resources..."}));
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.back(), R"({"pointer":true})");
     EXPECT_NE(run.errors.find("the program ended"), std::string::npos);

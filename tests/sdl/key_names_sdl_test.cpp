@@ -27,8 +27,9 @@ TEST(KeyNamesOfSdl, EveryNameIsSpelledAsSdlSpellsIt) {
 
 // The table matches a text exactly when SDL does: whole names, ASCII case ignored.
 TEST(KeyNamesOfSdl, LookupAgreesWithSdlOnOddTexts) {
-    std::vector<std::string> probes = {"", " ", "Left ", " Left", "Lef", "Enter", "ENTER", "return", "KEYPAD 1",
-                                       "keypad1", "left_ctrl", "LEFT CTRL", "esc", "F 1", "\\\\", "a"};
+    std::vector<std::string> probes = {"",      " ",      "Left ",    " Left",   "Lef",       "Enter",
+                                       "ENTER", "return", "KEYPAD 1", "keypad1", "left_ctrl", "LEFT CTRL",
+                                       "esc",   "F 1",    "\\\\",     "a"};
     for (const KeyName& k : AllKeyNames()) {
         std::string upper(k.SdlName);
         for (char& c : upper)

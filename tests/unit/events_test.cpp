@@ -63,13 +63,13 @@ struct Timeline {
 
 TEST(TimerTimeline, TicksFollowTheIntervalWhateverTheFrameLength) {
     const Timeline cases[] = {
-        {{20}, 6000, 30, 200},           // movement at 50 frames/s: 200, not 150
-        {{600}, 30000, 1000, 30},        // the match clock with 600 ms frames: 30 s counted in 30 s
-        {{30}, 30000, 1000, 30},         // and with 30 ms frames: every 1000 ms, not every 1020
-        {{100}, 6000, 30, 60},           // frames longer than the interval: one tick per frame, no queue
-        {{17, 17, 16}, 3000, 30, 100},   // a 60 Hz clock in whole milliseconds
-        {{30}, 6000, 30, 200},           // frames on the interval: unchanged
-        {{13}, 6000, 30, 200},           // 75 Hz rounded
+        {{20}, 6000, 30, 200},          // movement at 50 frames/s: 200, not 150
+        {{600}, 30000, 1000, 30},       // the match clock with 600 ms frames: 30 s counted in 30 s
+        {{30}, 30000, 1000, 30},        // and with 30 ms frames: every 1000 ms, not every 1020
+        {{100}, 6000, 30, 60},          // frames longer than the interval: one tick per frame, no queue
+        {{17, 17, 16}, 3000, 30, 100},  // a 60 Hz clock in whole milliseconds
+        {{30}, 6000, 30, 200},          // frames on the interval: unchanged
+        {{13}, 6000, 30, 200},          // 75 Hz rounded
         {{7}, 6000, 30, 200},
     };
     for (const Timeline& c : cases) {

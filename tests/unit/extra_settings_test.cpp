@@ -2,6 +2,8 @@
 #include "common/key_names.h"
 #include "core/extra_settings.h"
 
+#include "game_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,22 +19,15 @@ int ScanOf(const char* name) { return KeyByName(name)->Scan; }
 
 class ExtraSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        folder = fs::temp_directory_path() / ("zarvo-extra-" + std::to_string(rd()));
-        fs::create_directories(folder);
-        file = folder / "zarvo.cfg";
-    }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(file, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(folder);
     }
     void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     ExtraSettingsLoad Load() { return LoadExtraSettings(file); }
 
-    fs::path folder;
-    fs::path file;
+    test::TempFolder folder{"extra"};
+    fs::path file = folder / "zarvo.cfg";
 };
 
 TEST_F(ExtraSettingsFile, MissingFileFolderOrKeysMeanTheDefaultsSilently) {
@@ -79,9 +74,9 @@ TEST_F(ExtraSettingsFile, EveryKeyRead) {
     const ExtraSettingsLoad load = Load();
     EXPECT_TRUE(load.Errors.empty()) << load.Errors.front();
     EXPECT_TRUE(load.LogLines.empty());
-    const std::array<int, BindingCount> expected = {
-        ScanOf("Keypad 4"), ScanOf("Keypad 6"), ScanOf("Keypad 8"), ScanOf("Keypad 5"),
-        Scan::Left,         Scan::Right,        Scan::Up,           Scan::Down};
+    const std::array<int, BindingCount> expected = {ScanOf("Keypad 4"), ScanOf("Keypad 6"), ScanOf("Keypad 8"),
+                                                    ScanOf("Keypad 5"), Scan::Left,         Scan::Right,
+                                                    Scan::Up,           Scan::Down};
     EXPECT_EQ(load.Settings.Keys.Scan, expected);
     EXPECT_EQ(load.Settings.FirstPadPlays, 1);
     EXPECT_FALSE(load.Settings.Rumble);
@@ -165,7 +160,7 @@ TEST_F(ExtraSettingsFile, RefusedBindingsKeepTheirDefaultsWithALogLine) {
     const struct {
         std::string keys;
         std::vector<std::string> log;
-        std::vector<std::pair<int, const char*>> kept;  // binding index, key name
+        std::vector<std::pair<size_t, const char*>> kept;  // binding index, key name
     } cases[] = {
         {"Player1Left = Escape", {line("Player1Left")}, {{0, "Left"}}},
         {"Player1Right = tab", {line("Player1Right")}, {{1, "Right"}}},
@@ -179,7 +174,8 @@ TEST_F(ExtraSettingsFile, RefusedBindingsKeepTheirDefaultsWithALogLine) {
         // Swapped keys are all bound once.
         {"Player1Left = A\r\nPlayer2Left = Left", {}, {{0, "A"}, {4, "Left"}}},
         // A refusal that brings back a default another binding took: that one gives way too.
-        {"Player1Left = A\r\nPlayer2Left = Return", {line("Player1Left"), line("Player2Left")},
+        {"Player1Left = A\r\nPlayer2Left = Return",
+         {line("Player1Left"), line("Player2Left")},
          {{0, "Left"}, {4, "A"}}},
         // Keypad Enter is a key like any other; only the main Enter is the window's.
         {"Player1Down = Keypad Enter", {}, {{3, "Keypad Enter"}}},
@@ -207,9 +203,9 @@ TEST(RefuseBindings, AlwaysEndsWithEightDistinctAllowedKeys) {
         std::vector<std::string> log;
         const KeyBindings kept = RefuseBindings(wanted, log);
         int refused = 0;
-        for (int i = 0; i < BindingCount; ++i) {
+        for (size_t i = 0; i < BindingCount; ++i) {
             ASSERT_FALSE(ReservedKey(kept.Scan[i]));
-            for (int j = i + 1; j < BindingCount; ++j) ASSERT_NE(kept.Scan[i], kept.Scan[j]);
+            for (size_t j = i + 1; j < BindingCount; ++j) ASSERT_NE(kept.Scan[i], kept.Scan[j]);
             if (kept.Scan[i] != wanted.Scan[i]) {
                 ++refused;
                 ASSERT_EQ(kept.Scan[i], DefaultBindingScans[i]);

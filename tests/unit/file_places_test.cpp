@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "game_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +25,20 @@ void Write(const fs::path& file, const std::string& content) {
 class InstalledCopy : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zarvo-places-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
         fs::create_directories(root / "usr/games");
         Write(root / "usr/share/games/zarvo/kestrum/config.cfg", "[Screen]\r\ndispX = 1024\r\ndispY = 768\r\n");
         Write(root / "usr/share/games/zarvo/kestrum/graph/balls.bmp", "BM");
     }
-    void TearDown() override {
-        ::chmod((root / "home").c_str(), 0700);
-        fs::remove_all(root);
-    }
+    void TearDown() override { ::chmod((root / "home").c_str(), 0700); }
 
     Installed WithHome(std::optional<std::string> home) const {
-        return DecideInstallPaths({root / "usr/games", false, std::nullopt, std::nullopt, std::move(home), std::nullopt});
+        return DecideInstallPaths(
+            {root / "usr/games", false, std::nullopt, std::nullopt, std::move(home), std::nullopt});
     }
     fs::path Folder() const { return root / "usr/games"; }
 
-    fs::path root;
+    test::TempFolder temp{"places"};
+    const fs::path& root = temp.Path();
 };
 
 TEST_F(InstalledCopy, ReadsTheShippedDefaultUntilTheUserHasAFileThenOnlyThatFile) {
@@ -56,18 +53,10 @@ TEST_F(InstalledCopy, ReadsTheShippedDefaultUntilTheUserHasAFileThenOnlyThatFile
 TEST_F(InstalledCopy, AnUnreadableUserFileOrNoHomeAtAllIsAnError) {
     const Installed installed = WithHome((root / "home").string());
     Write(root / "home/.config/zarvo/config.cfg", "");
-    try {
-        ReadGameSetting(Folder(), installed, "Screen", "dispX");
-        ADD_FAILURE() << "an empty user file must not fall back to the default";
-    } catch (const GameError& e) {
-        EXPECT_EQ(e.Number(), Err::ReadPastEnd);
-    }
-    try {
-        ReadGameSetting(Folder(), WithHome(std::nullopt), "Screen", "dispX");
-        ADD_FAILURE() << "without any home the settings are unreadable";
-    } catch (const GameError& e) {
-        EXPECT_EQ(e.Number(), Err::PathNotFound);
-    }
+    EXPECT_GAME_ERROR(ReadGameSetting(Folder(), installed, "Screen", "dispX"), Err::ReadPastEnd)
+        << "an empty user file must not fall back to the default";
+    EXPECT_GAME_ERROR(ReadGameSetting(Folder(), WithHome(std::nullopt), "Screen", "dispX"), Err::PathNotFound)
+        << "without any home the settings are unreadable";
 }
 
 TEST_F(InstalledCopy, SpriteSheetsComeFromTheDataFolder) {
@@ -93,26 +82,14 @@ TEST_F(InstalledCopy, AStateFolderThatCannotBeMadeIsAFileAccessError) {
     fs::create_directories(root / "home");
     if (::geteuid() != 0) {
         ::chmod((root / "home").c_str(), 0500);
-        try {
-            LogFolder(Folder(), WithHome((root / "home").string()));
-            ADD_FAILURE() << "a read-only home must fail";
-        } catch (const GameError& e) {
-            EXPECT_EQ(e.Number(), Err::FileAccess);
-        }
+        EXPECT_GAME_ERROR(LogFolder(Folder(), WithHome((root / "home").string())), Err::FileAccess)
+            << "a read-only home must fail";
     }
     Write(root / "file-home", "");  // a home that is a file is refused whoever runs the test
-    try {
-        LogFolder(Folder(), WithHome((root / "file-home").string()));
-        ADD_FAILURE() << "a state folder below a file must fail";
-    } catch (const GameError& e) {
-        EXPECT_EQ(e.Number(), Err::FileAccess);
-    }
-    try {
-        LogFolder(Folder(), WithHome(std::nullopt));
-        ADD_FAILURE() << "without any home there is no state folder";
-    } catch (const GameError& e) {
-        EXPECT_EQ(e.Number(), Err::PathNotFound);
-    }
+    EXPECT_GAME_ERROR(LogFolder(Folder(), WithHome((root / "file-home").string())), Err::FileAccess)
+        << "a state folder below a file must fail";
+    EXPECT_GAME_ERROR(LogFolder(Folder(), WithHome(std::nullopt)), Err::PathNotFound)
+        << "without any home there is no state folder";
 }
 
 }  // namespace

@@ -14,16 +14,16 @@ TEST(FirstWindowSize, Table) {
         {800, 600, 1920, 1080, {800, 600}},
         {640, 480, 1920, 1080, {1280, 960}},
         {640, 480, 3840, 2160, {2560, 1920}},
-        {1024, 768, 1024, 768, {921, 690}},     // the field alone is too big: scaled down, rounded down
-        {90, 90, 200, 200, {180, 180}},         // 2x is exactly 90 %
-        {90, 90, 199, 200, {90, 90}},           // 2x is 0.9 pixel too wide
-        {100, 50, 1000, 200, {300, 150}},       // the height decides
-        {1024, 768, 800, 600, {720, 540}},      // too big, same shape: 90 % on both sides
-        {1024, 768, 1000, 2000, {900, 675}},    // too big, the width decides
-        {1024, 768, 2000, 500, {600, 450}},     // too big, the height decides
-        {16384, 16384, 4, 4, {3, 3}},           // the smallest desktops still give a window
+        {1024, 768, 1024, 768, {921, 690}},   // the field alone is too big: scaled down, rounded down
+        {90, 90, 200, 200, {180, 180}},       // 2x is exactly 90 %
+        {90, 90, 199, 200, {90, 90}},         // 2x is 0.9 pixel too wide
+        {100, 50, 1000, 200, {300, 150}},     // the height decides
+        {1024, 768, 800, 600, {720, 540}},    // too big, same shape: 90 % on both sides
+        {1024, 768, 1000, 2000, {900, 675}},  // too big, the width decides
+        {1024, 768, 2000, 500, {600, 450}},   // too big, the height decides
+        {16384, 16384, 4, 4, {3, 3}},         // the smallest desktops still give a window
         {16384, 1, 1, 1, {1, 1}},
-        {800, 600, 0, 1080, {800, 600}},        // desktop unknown
+        {800, 600, 0, 1080, {800, 600}},  // desktop unknown
         {800, 600, 1920, -1, {800, 600}},
         {16384, 16384, INT32_MAX, INT32_MAX, {16384 * 117964, 16384 * 117964}},
     };

@@ -15,9 +15,20 @@ TEST(FrameCap, AppliesOnlyWhenItLowersTheRate) {
         int32_t cap, refresh;
         int64_t interval;
     } cases[] = {
-        {0, 60, 0},     {0, 0, 0},          {60, 60, 0},         {144, 60, 0},     {61, 60, 0},
-        {59, 60, 16'949'152}, {60, 144, 16'666'666}, {60, 0, 16'666'666}, {30, 0, 33'333'333},
-        {1000, 0, Ms},  {1000, 1001, Ms},   {29, 0, 0},          {1001, 0, 0},     {-5, 0, 0},
+        {0, 60, 0},
+        {0, 0, 0},
+        {60, 60, 0},
+        {144, 60, 0},
+        {61, 60, 0},
+        {59, 60, 16'949'152},
+        {60, 144, 16'666'666},
+        {60, 0, 16'666'666},
+        {30, 0, 33'333'333},
+        {1000, 0, Ms},
+        {1000, 1001, Ms},
+        {29, 0, 0},
+        {1001, 0, 0},
+        {-5, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cap << " on " << c.refresh << " Hz");
@@ -52,7 +63,8 @@ TEST(FrameCap, FastFramesArePacedAtTheCap) {
 TEST(FrameCap, ASlightlyLateFrameIsMadeUpAndAStallIsNot) {
     FrameCap cap(100, 0);
     // Frames of 2 ms, one of 14 ms (4 ms late), then one of 50 ms (a stall), then 2 ms again.
-    const std::vector<int64_t> starts = FrameStarts(cap, {2 * Ms, 2 * Ms, 14 * Ms, 2 * Ms, 2 * Ms, 50 * Ms, 2 * Ms, 2 * Ms});
+    const std::vector<int64_t> starts =
+        FrameStarts(cap, {2 * Ms, 2 * Ms, 14 * Ms, 2 * Ms, 2 * Ms, 50 * Ms, 2 * Ms, 2 * Ms});
     const std::vector<int64_t> gaps = {starts[2] - starts[1], starts[3] - starts[2], starts[4] - starts[3],
                                        starts[5] - starts[4], starts[6] - starts[5], starts[7] - starts[6]};
     EXPECT_EQ(gaps[0], 10 * Ms);

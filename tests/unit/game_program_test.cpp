@@ -3,6 +3,8 @@
 #include "core/movement.h"
 #include "sim/recording_display.h"
 
+#include "game_test_support.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -28,7 +30,8 @@ public:
 
 class Stepping : public ::testing::Test {
 protected:
-    fs::path folder = MakeFolder();
+    test::TempFolder temp{"stepping"};
+    fs::path folder = WithConfig(temp.Path());
     VirtualClock clock;
     QueuedEvents events;
     CountingForm form;
@@ -36,17 +39,14 @@ protected:
     HeldKeys keyboard;
     Platform platform{clock, events, form, display, keyboard, folder, '.'};
 
-    static fs::path MakeFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zarvo-stepping-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        fs::create_directories(fs::path(pattern) / "kestrum");
-        std::ofstream(fs::path(pattern) / "kestrum" / "config.cfg", std::ios::binary)
+    static fs::path WithConfig(const fs::path& folder) {
+        fs::create_directories(folder / "kestrum");
+        std::ofstream(folder / "kestrum" / "config.cfg", std::ios::binary)
             << "[Screen]\r\ndispX = 800\r\ndispY = 600\r\ndispCols = 32\r\n"
                "[Game]\r\nBouncing = 1\r\nTimeLimit = 0\r\nFragLimit = 0\r\nSpeedLimit = 100\r\n"
                "[Main]\r\ncursor = FALSE\r\n";
-        return pattern;
+        return folder;
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     static void StepToScreenLoop(GameProgram& program) {
         while (program.Phase() != ProgramPhase::ScreenLoop && !program.Ended()) program.Step();

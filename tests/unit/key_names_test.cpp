@@ -63,8 +63,8 @@ TEST(KeyNames, GameKeysKeepTheirScanCodes) {
     const struct {
         const char* name;
         int scan;
-    } cases[] = {{"Escape", Scan::Escape}, {"Tab", Scan::Tab}, {"W", Scan::W},       {"A", Scan::A},
-                 {"S", Scan::S},           {"D", Scan::D},     {"Up", Scan::Up},     {"Left", Scan::Left},
+    } cases[] = {{"Escape", Scan::Escape}, {"Tab", Scan::Tab},  {"W", Scan::W},   {"A", Scan::A},
+                 {"S", Scan::S},           {"D", Scan::D},      {"Up", Scan::Up}, {"Left", Scan::Left},
                  {"Right", Scan::Right},   {"Down", Scan::Down}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,10 +87,17 @@ TEST(KeyNames, MainBlockCodesAgreeWithTheKernel) {
     const struct {
         const char* name;
         int evdev;
-    } spotChecks[] = {{"Escape", KEY_ESC},       {"Q", KEY_Q},           {"'", KEY_APOSTROPHE},
-                      {"`", KEY_GRAVE},          {"\\", KEY_BACKSLASH},  {"Keypad *", KEY_KPASTERISK},
-                      {"CapsLock", KEY_CAPSLOCK}, {"Numlock", KEY_NUMLOCK}, {"Keypad .", KEY_KPDOT},
-                      {"F11", KEY_F11},           {"F12", KEY_F12}};
+    } spotChecks[] = {{"Escape", KEY_ESC},
+                      {"Q", KEY_Q},
+                      {"'", KEY_APOSTROPHE},
+                      {"`", KEY_GRAVE},
+                      {"\\", KEY_BACKSLASH},
+                      {"Keypad *", KEY_KPASTERISK},
+                      {"CapsLock", KEY_CAPSLOCK},
+                      {"Numlock", KEY_NUMLOCK},
+                      {"Keypad .", KEY_KPDOT},
+                      {"F11", KEY_F11},
+                      {"F12", KEY_F12}};
     for (const auto& c : spotChecks) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KeyByName(c.name)->Evdev, c.evdev);
@@ -154,10 +161,10 @@ TEST(KeyNames, PrefixedKeysAreTheirTwinsPlus0x80) {
     const struct {
         const char* key;
         const char* twin;
-    } cases[] = {{"Home", "Keypad 7"},     {"Up", "Keypad 8"},         {"PageUp", "Keypad 9"},
-                 {"Left", "Keypad 4"},     {"Right", "Keypad 6"},      {"End", "Keypad 1"},
-                 {"Down", "Keypad 2"},     {"PageDown", "Keypad 3"},   {"Insert", "Keypad 0"},
-                 {"Delete", "Keypad ."},   {"Keypad Enter", "Return"}, {"Right Ctrl", "Left Ctrl"},
+    } cases[] = {{"Home", "Keypad 7"},      {"Up", "Keypad 8"},         {"PageUp", "Keypad 9"},
+                 {"Left", "Keypad 4"},      {"Right", "Keypad 6"},      {"End", "Keypad 1"},
+                 {"Down", "Keypad 2"},      {"PageDown", "Keypad 3"},   {"Insert", "Keypad 0"},
+                 {"Delete", "Keypad ."},    {"Keypad Enter", "Return"}, {"Right Ctrl", "Left Ctrl"},
                  {"Right Alt", "Left Alt"}, {"Keypad /", "/"},          {"PrintScreen", "Keypad *"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

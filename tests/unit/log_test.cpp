@@ -1,5 +1,6 @@
 // The screen log's lines and Debug.txt records.
 #include "core/log.h"
+#include "game_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,15 @@ TEST(ScreenLog, AppendsLinesWithCrLfAndTellsTheWindow) {
 }
 
 TEST(FileLog, CreatesThenAppends) {
-    std::random_device rd;
-    const fs::path folder = fs::temp_directory_path() / ("zarvo-log-" + std::to_string(rd()));
-    fs::create_directories(folder);
+    const test::TempFolder temp("log");
+    const fs::path& folder = temp.Path();
     LogToFile(folder, "first");
     LogToFile(folder, "second");
     std::ifstream in(folder / "Debug.txt", std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_EQ(s.str(), "first\r\nsecond\r\n");
-    fs::remove_all(folder);
-    try {
-        LogToFile(folder / "missing", "x");
-        ADD_FAILURE() << "writing into a missing folder must fail";
-    } catch (const GameError& e) {
-        EXPECT_EQ(e.Number(), Err::FileAccess);
-    }
+    EXPECT_GAME_ERROR(LogToFile(folder / "missing", "x"), Err::FileAccess);
 }
 
 TEST(FileLog, TimeDateAndErrorTexts) {
@@ -52,7 +46,8 @@ TEST(FileLog, TimeDateAndErrorTexts) {
     t.Second = 3;
     EXPECT_EQ(TimeDateText(t), "09:05:0303-07-2004");
     EXPECT_EQ(TimeDateText(t).size(), 18u);
-    EXPECT_EQ(ErrorText(GameError(5, "Invalid procedure call or argument")), "Error 5: Invalid procedure call or argument");
+    EXPECT_EQ(ErrorText(GameError(5, "Invalid procedure call or argument")),
+              "Error 5: Invalid procedure call or argument");
     EXPECT_EQ(ErrorText(GameError(-5, "x")), "Error -5: x");
 }
 

@@ -65,7 +65,8 @@ TEST(WallPush, SameResultAsPixelSteps) {
         double pos, offset, border;
         int dir;
         double expected;
-    } cases[] = {{50.6, -51, 0, 1, 51.6}, {49, -51, 0, 1, 51}, {798.7, 51, 799, -1, 748.7}, {700.3, 51, 599, -1, 548.3}};
+    } cases[] = {
+        {50.6, -51, 0, 1, 51.6}, {49, -51, 0, 1, 51}, {798.7, 51, 799, -1, 748.7}, {700.3, 51, 599, -1, 548.3}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(PushToBorder(c.pos, c.offset, c.border, c.dir), c.expected);
 
     std::mt19937_64 rng(7);
@@ -151,8 +152,16 @@ TEST_F(Tick, HorizontalContactSkipsTheVerticalSteps) {
 
 TEST_F(Tick, ExtremeSettingsAndSpeedsStayFiniteAndEnd) {
     std::mt19937_64 rng(11);
-    const double speeds[] = {0, 1e-300, 2147483647, -2147483648.0, 1e15, -1e15, 1e300, -1e300,
-                             std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    const double speeds[] = {0,
+                             1e-300,
+                             2147483647,
+                             -2147483648.0,
+                             1e15,
+                             -1e15,
+                             1e300,
+                             -1e300,
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max()};
     const int32_t bouncings[] = {INT32_MIN, INT32_MIN + 1, -1000000, -1, 0, 1};
     std::uniform_int_distribution<size_t> pickSpeed(0, std::size(speeds) - 1), pickB(0, std::size(bouncings) - 1);
     for (int run = 0; run < 200; ++run) {

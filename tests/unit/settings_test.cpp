@@ -1,6 +1,7 @@
 // The settings reader's line rules and the three conversions.
 #include "core/errors.h"
 #include "core/settings.h"
+#include "game_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +16,18 @@ namespace fs = std::filesystem;
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        folder = fs::temp_directory_path() / ("zarvo-settings-" + std::to_string(rd()));
-        fs::create_directories(folder / "kestrum");
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { fs::create_directories(folder / "kestrum"); }
 
     void Write(const std::string& text) { std::ofstream(folder / "kestrum" / "config.cfg", std::ios::binary) << text; }
     SettingValue Read(const std::string& section, const std::string& key) {
         return ReadSetting(folder, ConfigFile, section, key);
     }
     int32_t ErrorOf(const std::string& section, const std::string& key) {
-        try {
-            Read(section, key);
-        } catch (const GameError& e) {
-            return e.Number();
-        }
-        return 0;
+        return test::GameErrorOf([&] { Read(section, key); });
     }
 
-    fs::path folder;
+    test::TempFolder temp{"settings"};
+    const fs::path& folder = temp.Path();
 };
 
 TEST_F(SettingsFile, KeyLineTable) {
@@ -44,15 +36,9 @@ TEST_F(SettingsFile, KeyLineTable) {
         SettingValue value;
         int32_t number;
     } cases[] = {
-        {"dispX = 800", " 800", 800},
-        {"dispX= 800", "800", 800},
-        {"dispX =800", "800", 800},
-        {"dispX=800", "00", 0},
-        {"dispX=1024", "024", 24},
-        {"dispX=8", "", 0},
-        {"dispX", std::nullopt, 0},
-        {"DISPX = 800", std::nullopt, 0},
-        {" dispX = 800", std::nullopt, 0},
+        {"dispX = 800", " 800", 800}, {"dispX= 800", "800", 800},       {"dispX =800", "800", 800},
+        {"dispX=800", "00", 0},       {"dispX=1024", "024", 24},        {"dispX=8", "", 0},
+        {"dispX", std::nullopt, 0},   {"DISPX = 800", std::nullopt, 0}, {" dispX = 800", std::nullopt, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -76,7 +62,8 @@ TEST_F(SettingsFile, SectionsAndLineEnds) {
         {"other section", "[Game]\r\ndispX = 1\r\n", std::nullopt},
         {"blanks in brackets", "[ Screen ]\r\ndispX = 1\r\n", std::nullopt},
         {"comment after bracket keeps section", "[Screen]\r\n[Game] ; no\r\ndispX = 2\r\n", " 2"},
-        {"repeated section searched in order", "[Screen]\r\na = 1\r\n[Game]\r\n[Screen]\r\ndispX = 3\r\ndispX = 4\r\n", " 3"},
+        {"repeated section searched in order", "[Screen]\r\na = 1\r\n[Game]\r\n[Screen]\r\ndispX = 3\r\ndispX = 4\r\n",
+         " 3"},
         {"last line without end", "[Screen]\r\ndispX = 5", " 5"},
         {"lone line feeds", "[Screen]\ndispX = 6\n", " 6"},
         {"lone carriage returns", "[Screen]\rdispX = 7\r", " 7"},
@@ -131,31 +118,39 @@ TEST_F(SettingsFile, OneReadForSeveralKeysAnswersAsSeparateReads) {
         }
     }
     fs::remove(folder / "kestrum" / "config.cfg");
-    try {
-        zarvo::SettingsFile::Read(folder, ConfigFile, StartupSettingKeys());
-        ADD_FAILURE() << "a missing file is read";
-    } catch (const GameError& e) {
-        EXPECT_EQ(e.Number(), Err::FileNotFound);
-    }
+    EXPECT_GAME_ERROR(zarvo::SettingsFile::Read(folder, ConfigFile, StartupSettingKeys()), Err::FileNotFound);
 }
 
 TEST(Conversions, StartupNumber) {
     struct Case {
         SettingValue text;
         int32_t number;
-    } cases[] = {{std::nullopt, 0}, {"", 0},       {" 800", 800},     {"  -12abc", -12},   {"+7", 7},
-                 {".5", 0},         {"1.5", 2},    {"2.5", 2},        {".6", 1},           {"0.8", 1},
-                 {"-2", -2},        {"1e3", 1000}, {"1e", 1},         {"2.5e-1x", 0},      {"abc", 0},
-                 {"5.", 5},         {"- 3", 0},    {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-                 {"1e-400", 0},     {"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001", 0}};
+    } cases[] = {
+        {std::nullopt, 0},
+        {"", 0},
+        {" 800", 800},
+        {"  -12abc", -12},
+        {"+7", 7},
+        {".5", 0},
+        {"1.5", 2},
+        {"2.5", 2},
+        {".6", 1},
+        {"0.8", 1},
+        {"-2", -2},
+        {"1e3", 1000},
+        {"1e", 1},
+        {"2.5e-1x", 0},
+        {"abc", 0},
+        {"5.", 5},
+        {"- 3", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"1e-400", 0},
+        {"0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+         0}};
     for (const auto& c : cases) EXPECT_EQ(StartupNumber(c.text), c.number) << c.text.value_or("<none>");
     for (const char* big : {"2147483648", "-2147483649", "1e10", "1e400", "99999999999999999999999999"}) {
-        try {
-            StartupNumber(std::string(big));
-            ADD_FAILURE() << big;
-        } catch (const GameError& e) {
-            EXPECT_EQ(e.Number(), Err::Overflow) << big;
-        }
+        EXPECT_GAME_ERROR(StartupNumber(std::string(big)), Err::Overflow) << big;
     }
 }
 
@@ -165,20 +160,17 @@ TEST(Conversions, DisplayInteger) {
     EXPECT_EQ(DisplayInteger("  640  "), 640);
     EXPECT_EQ(DisplayInteger("-5"), -5);
     for (const char* bad : {"", " ", "800x", "8 00", "0x10", "1.5", "-"}) {
-        try {
-            DisplayInteger(std::string(bad));
-            ADD_FAILURE() << bad;
-        } catch (const GameError& e) {
-            EXPECT_EQ(e.Number(), Err::TypeMismatch) << bad;
-        }
+        EXPECT_GAME_ERROR(DisplayInteger(std::string(bad)), Err::TypeMismatch) << bad;
     }
     EXPECT_THROW(DisplayInteger("2147483648"), GameError);
     EXPECT_EQ(DisplayInteger("-2147483648"), INT32_MIN);
 }
 
 TEST(Conversions, PointerTest) {
-    for (const char* hides : {"false", "False", "  FALSE  ", " fAlSe"}) EXPECT_TRUE(PointerTest(std::string(hides))) << hides;
-    for (const char* shows : {"0", "TRUE", "ALSE", "FALSE!", ""}) EXPECT_FALSE(PointerTest(std::string(shows))) << shows;
+    for (const char* hides : {"false", "False", "  FALSE  ", " fAlSe"})
+        EXPECT_TRUE(PointerTest(std::string(hides))) << hides;
+    for (const char* shows : {"0", "TRUE", "ALSE", "FALSE!", ""})
+        EXPECT_FALSE(PointerTest(std::string(shows))) << shows;
     EXPECT_FALSE(PointerTest(std::nullopt));
 }
 

@@ -15,12 +15,12 @@ struct Header {
     uint32_t compression = 0;
     uint32_t imageSize = 0;
     uint32_t headerSize = 40;
-    int64_t dataBytes = -1;  // bytes after the headers; -1: exactly what the pixels need
+    int64_t dataBytes = -1;   // bytes after the headers; -1: exactly what the pixels need
     uint32_t dataOffset = 0;  // 0: straight after the headers
 };
 
-void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, size_t n) {
+    for (size_t i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 std::vector<uint8_t> Bmp(const Header& h) {

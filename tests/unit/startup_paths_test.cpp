@@ -2,6 +2,8 @@
 #include "core/errors.h"
 #include "core/game_program.h"
 
+#include "game_test_support.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -67,19 +69,14 @@ void RunStartup(GameProgram& program) {
 
 class StartupPaths : public ::testing::Test {
 protected:
-    fs::path folder = MakeFolder();
+    test::TempFolder temp{"startup"};
+    const fs::path& folder = temp.Path();
     Trace trace;
     VirtualClock clock;
     QueuedEvents events;
     TracingForm form{trace};
     RefusingDisplay display{trace};
     HeldKeys keyboard;
-
-    static fs::path MakeFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zarvo-startup-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-        return pattern;
-    }
 
     void SetUp() override {
         fs::create_directories(folder / "kestrum");
@@ -88,7 +85,6 @@ protected:
                "[Game]\r\nBouncing = 1\r\nTimeLimit = 0\r\nFragLimit = 0\r\nSpeedLimit = 100\r\n"
                "[Main]\r\ncursor = FALSE\r\n";
     }
-    void TearDown() override { fs::remove_all(folder); }
 };
 
 // Whether Debug.txt takes the record or not, the path runs to its end and leaves the pointer on Exit.
@@ -109,10 +105,8 @@ TEST_F(StartupPaths, DisplayFailureClosesTheDisplayThenShowsTheControlsAndThePoi
         const auto at = log.find("\r\n" + errorLine);
         ASSERT_NE(at, std::string::npos) << log;
         const std::string after = log.substr(at + 2 + errorLine.size());
-        if (debugWritable)
-            EXPECT_EQ(after, " Loading resources...\r\n");
-        else
-            EXPECT_EQ(after, "Error 75: Path/File access error (Is a directory)\r\n Loading resources...\r\n");
+        if (debugWritable) EXPECT_EQ(after, " Loading resources...\r\n");
+        else EXPECT_EQ(after, "Error 75: Path/File access error (Is a directory)\r\n Loading resources...\r\n");
     }
 }
 

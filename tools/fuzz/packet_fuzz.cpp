@@ -43,12 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         std::optional<Reject> r;
-        if (const auto* run = std::get_if<InputRun>(&d.message))
-            r = inputs.Receive(*run);
-        else if (const auto* c = std::get_if<Command>(&d.message))
-            r = inputs.Receive(*c);
-        else if (const auto* h = std::get_if<StateHash>(&d.message))
-            r = hashes.Receive(*h, inputs.NextTick());
+        if (const auto* run = std::get_if<InputRun>(&d.message)) r = inputs.Receive(*run);
+        else if (const auto* c = std::get_if<Command>(&d.message)) r = inputs.Receive(*c);
+        else if (const auto* h = std::get_if<StateHash>(&d.message)) r = hashes.Receive(*h, inputs.NextTick());
         if (r) rejected.Add(*r);
         // Run what may run, as the session would between packets, and answer as it would.
         for (int i = 0; i < 4 && inputs.MayRun(); ++i) {

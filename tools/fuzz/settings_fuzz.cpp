@@ -34,8 +34,7 @@ template <typename F>
 void Try(F&& f) {
     try {
         f();
-    } catch (const zarvo::GameError&) {
-    }
+    } catch (const zarvo::GameError&) {}
 }
 
 void Require(bool holds) {
@@ -71,12 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckLines(text);
 
     const std::pair<const char*, const char*> keys[] = {
-        {"Screen", "dispX"},      {"Screen", "dispY"},     {"Screen", "dispCols"},   {"Game", "Bouncing"},
-        {"Game", "TimeLimit"},    {"Game", "FragLimit"},   {"Game", "SpeedLimit"},   {"Main", "cursor"},
+        {"Screen", "dispX"},   {"Screen", "dispY"},   {"Screen", "dispCols"}, {"Game", "Bouncing"},
+        {"Game", "TimeLimit"}, {"Game", "FragLimit"}, {"Game", "SpeedLimit"}, {"Main", "cursor"},
     };
     for (const auto& [section, key] : keys) {
         std::array<char, 128> buffer{};
-        const size_t count = zarvo::config::ReadProfileString(section, key, "<default>", std::span(buffer.data(), 127), file);
+        const size_t count =
+            zarvo::config::ReadProfileString(section, key, "<default>", std::span(buffer.data(), 127), file);
         const std::string tool(buffer.data(), count);
         try {
             const zarvo::SettingValue v = zarvo::ReadSetting(Folder(), zarvo::ConfigFile, section, key);

@@ -8,9 +8,9 @@ namespace spritegen {
 
 // Straight (not premultiplied) RGBA, row-major, top row first.
 struct RgbaImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
 };
 
 RgbaImage DrawIcon(int size);

@@ -13,33 +13,33 @@
 namespace {
 
 void WriteIcons(const std::filesystem::path& out_dir) {
-  for (const int size : spritegen::kIconSizes) {
-    const std::string name = std::to_string(size) + "x" + std::to_string(size);
-    std::filesystem::create_directories(out_dir / name / "apps");
-    spritegen::WritePng(out_dir / name / "apps" / "zarvo.png", spritegen::DrawIcon(size));
-  }
+    for (const int size : spritegen::kIconSizes) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        std::filesystem::create_directories(out_dir / name / "apps");
+        spritegen::WritePng(out_dir / name / "apps" / "zarvo.png", spritegen::DrawIcon(size));
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
-  if (argc != 2 && !icons) {
-    std::cerr << "usage: zarvo-spritegen OUTDIR | zarvo-spritegen --icons OUTDIR\n";
-    return 2;
-  }
-  try {
-    if (icons) {
-      WriteIcons(argv[2]);
-      return 0;
+    const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
+    if (argc != 2 && !icons) {
+        std::cerr << "usage: zarvo-spritegen OUTDIR | zarvo-spritegen --icons OUTDIR\n";
+        return 2;
     }
-    const std::filesystem::path out_dir = argv[1];
-    std::filesystem::create_directories(out_dir);
-    for (const auto& sheet : spritegen::DrawAllSheets())
-      spritegen::WriteFileBytes(out_dir / sheet.file_name, spritegen::EncodeBmp(sheet.image));
-  } catch (const std::exception& e) {
-    std::cerr << "zarvo-spritegen: " << e.what() << '\n';
-    return 1;
-  }
-  return 0;
+    try {
+        if (icons) {
+            WriteIcons(argv[2]);
+            return 0;
+        }
+        const std::filesystem::path out_dir = argv[1];
+        std::filesystem::create_directories(out_dir);
+        for (const auto& sheet : spritegen::DrawAllSheets())
+            spritegen::WriteFileBytes(out_dir / sheet.file_name, spritegen::EncodeBmp(sheet.image));
+    } catch (const std::exception& e) {
+        std::cerr << "zarvo-spritegen: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
 }

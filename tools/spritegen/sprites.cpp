@@ -15,7 +15,7 @@ namespace {
 // ---- colour arithmetic ---------------------------------------------------
 
 struct Colour {
-  double r = 0, g = 0, b = 0;  // 0..255
+    double r = 0, g = 0, b = 0;  // 0..255
 };
 
 Colour operator+(Colour a, Colour b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
@@ -27,9 +27,9 @@ Colour Mix(Colour a, Colour b, double t) { return a * (1 - t) + b * t; }
 constexpr double kMinChannel = 8;
 
 std::uint8_t Channel(double v) {
-  // A NaN would quietly round to 0, a transparent hole.
-  if (!std::isfinite(v)) throw std::logic_error("shading produced a non-finite colour");
-  return static_cast<std::uint8_t>(std::lround(std::clamp(v, kMinChannel, 255.0)));
+    // A NaN would quietly round to 0, a transparent hole.
+    if (!std::isfinite(v)) throw std::logic_error("shading produced a non-finite colour");
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, kMinChannel, 255.0)));
 }
 Rgb Quantise(Colour c) { return {Channel(c.r), Channel(c.g), Channel(c.b)}; }
 
@@ -49,65 +49,65 @@ using Shader = std::function<std::optional<Colour>(double x, double y)>;
 // Partly covered pixels are pulled towards `edge`, a dark colour that is not the key,
 // since a keyed blit cannot blend with whatever lies beneath.
 void PaintCell(Image& image, int left, int top, int width, int height, const Shader& shade, Colour edge) {
-  constexpr int total = kSamples * kSamples;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      Colour sum;
-      int inside = 0;
-      for (int sy = 0; sy < kSamples; ++sy)
-        for (int sx = 0; sx < kSamples; ++sx)
-          if (auto c = shade(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples)) {
-            sum = sum + *c;
-            ++inside;
-          }
-      if (inside == 0) continue;
-      image.at(left + x, top + y) = Quantise((sum + edge * (total - inside)) * (1.0 / total));
+    constexpr int total = kSamples * kSamples;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Colour sum;
+            int inside = 0;
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx)
+                    if (auto c = shade(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples)) {
+                        sum = sum + *c;
+                        ++inside;
+                    }
+            if (inside == 0) continue;
+            image.at(left + x, top + y) = Quantise((sum + edge * (total - inside)) * (1.0 / total));
+        }
     }
-  }
 }
 
 // ---- geometry ------------------------------------------------------------
 
 struct Point {
-  double x, y;
+    double x, y;
 };
 
 double DistanceToSegment(Point p, Point a, Point b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
 double DistanceToPolyline(Point p, const std::vector<Point>& line) {
-  double best = 1e9;
-  for (std::size_t i = 1; i < line.size(); ++i) best = std::min(best, DistanceToSegment(p, line[i - 1], line[i]));
-  return best;
+    double best = 1e9;
+    for (std::size_t i = 1; i < line.size(); ++i) best = std::min(best, DistanceToSegment(p, line[i - 1], line[i]));
+    return best;
 }
 
 bool InsidePolygon(Point p, const std::vector<Point>& poly) {
-  bool inside = false;
-  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-    const Point a = poly[i], b = poly[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-  }
-  return inside;
+    bool inside = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Point a = poly[i], b = poly[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
 }
 
 double DistanceToOutline(Point p, const std::vector<Point>& poly) {
-  std::vector<Point> closed = poly;
-  closed.push_back(poly.front());
-  return DistanceToPolyline(p, closed);
+    std::vector<Point> closed = poly;
+    closed.push_back(poly.front());
+    return DistanceToPolyline(p, closed);
 }
 
 // ---- balls ---------------------------------------------------------------
 
 struct Vec3 {
-  double x, y, z;
+    double x, y, z;
 };
 double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 Normalised(Vec3 v) {
-  const double n = std::sqrt(Dot(v, v));
-  return {v.x / n, v.y / n, v.z / n};
+    const double n = std::sqrt(Dot(v, v));
+    return {v.x / n, v.y / n, v.z / n};
 }
 
 // Light from the upper left, in front of the screen (y grows downwards).
@@ -115,13 +115,13 @@ const Vec3 kLight = Normalised({-0.45, -0.6, 0.66});
 const Vec3 kHalfway = Normalised({kLight.x, kLight.y, kLight.z + 1});
 
 struct BallStyle {
-  Colour body;  // display values
-  Colour edge;
+    Colour body;  // display values
+    Colour edge;
 };
 
 const std::array<BallStyle, 2> kBallStyles = {{
-    {{40, 205, 70}, {8, 38, 14}},    // player 1, green
-    {{45, 115, 240}, {8, 18, 52}},   // player 2, blue
+    {{40, 205, 70}, {8, 38, 14}},   // player 1, green
+    {{45, 115, 240}, {8, 18, 52}},  // player 2, blue
 }};
 
 // Jagged cracks spreading from where the ball struck, upper right.
@@ -135,80 +135,80 @@ const std::vector<std::vector<Point>> kCracks = {
 };
 
 Colour LitSurface(Colour albedo, Vec3 n) {
-  const double diffuse = std::max(0.0, Dot(n, kLight));
-  const double gloss = std::pow(std::max(0.0, Dot(n, kHalfway)), 60);
-  const double sheen = std::pow(std::max(0.0, Dot(n, kHalfway)), 8);
-  const double bounce = std::pow(1 - n.z, 3) * std::max(0.0, 0.5 * n.x + 0.6 * n.y);  // light thrown back from below
-  const Colour lit = albedo * (0.05 + 0.9 * diffuse + 0.6 * bounce);
-  return lit + Colour{1, 1, 1} * (0.95 * gloss + 0.12 * sheen);
+    const double diffuse = std::max(0.0, Dot(n, kLight));
+    const double gloss = std::pow(std::max(0.0, Dot(n, kHalfway)), 60);
+    const double sheen = std::pow(std::max(0.0, Dot(n, kHalfway)), 8);
+    const double bounce = std::pow(1 - n.z, 3) * std::max(0.0, 0.5 * n.x + 0.6 * n.y);  // light thrown back from below
+    const Colour lit = albedo * (0.05 + 0.9 * diffuse + 0.6 * bounce);
+    return lit + Colour{1, 1, 1} * (0.95 * gloss + 0.12 * sheen);
 }
 
 double DistanceToCracks(Point p) {
-  double nearest = 1e9;
-  for (const auto& crack : kCracks) nearest = std::min(nearest, DistanceToPolyline(p, crack));
-  return nearest;
+    double nearest = 1e9;
+    for (const auto& crack : kCracks) nearest = std::min(nearest, DistanceToPolyline(p, crack));
+    return nearest;
 }
 
 Colour CrackTint(Colour albedo, Point p) {
-  if (DistanceToCracks(p) < 1.1) return albedo * 0.04;
-  // The far wall of a crack faces the light, so it shows as a bright seam below and right.
-  if (DistanceToCracks({p.x - 1.3, p.y - 1.3}) < 1.0) return albedo * 1.8;
-  return albedo;
+    if (DistanceToCracks(p) < 1.1) return albedo * 0.04;
+    // The far wall of a crack faces the light, so it shows as a bright seam below and right.
+    if (DistanceToCracks({p.x - 1.3, p.y - 1.3}) < 1.0) return albedo * 1.8;
+    return albedo;
 }
 
 std::optional<Colour> ShadeBall(double x, double y, const BallStyle& style, bool struck) {
-  constexpr double radius = kBallCell / 2.0;
-  const double dx = (x - radius) / radius, dy = (y - radius) / radius;
-  const double r2 = dx * dx + dy * dy;
-  if (r2 > 1) return std::nullopt;
-  const Vec3 n{dx, dy, std::sqrt(1 - r2)};
-  Colour albedo = Decode(style.body);
-  if (struck) {
-    const double from_rim = (1 - std::sqrt(r2)) * radius;
-    if (from_rim < 6.5) albedo = Decode(Colour{235, 40, 30});  // warning ring
-    else albedo = CrackTint(albedo, {x, y});
-  }
-  return Encode(LitSurface(albedo, n));
+    constexpr double radius = kBallCell / 2.0;
+    const double dx = (x - radius) / radius, dy = (y - radius) / radius;
+    const double r2 = dx * dx + dy * dy;
+    if (r2 > 1) return std::nullopt;
+    const Vec3 n{dx, dy, std::sqrt(1 - r2)};
+    Colour albedo = Decode(style.body);
+    if (struck) {
+        const double from_rim = (1 - std::sqrt(r2)) * radius;
+        if (from_rim < 6.5) albedo = Decode(Colour{235, 40, 30});  // warning ring
+        else albedo = CrackTint(albedo, {x, y});
+    }
+    return Encode(LitSurface(albedo, n));
 }
 
 // ---- buttons -------------------------------------------------------------
 
 struct ButtonStyle {
-  Colour rim, top, bottom, caption, shadow, edge;
+    Colour rim, top, bottom, caption, shadow, edge;
 };
 
-const ButtonStyle kNormalButton = {
-    {120, 140, 175}, {70, 92, 132}, {22, 32, 58}, {220, 228, 240}, {12, 16, 30}, {14, 18, 30}};
-const ButtonStyle kLitButton = {
-    {255, 236, 150}, {255, 196, 70}, {196, 92, 18}, {255, 255, 255}, {96, 40, 8}, {40, 22, 8}};
+const ButtonStyle kNormalButton = {{120, 140, 175}, {70, 92, 132}, {22, 32, 58},
+                                   {220, 228, 240}, {12, 16, 30},  {14, 18, 30}};
+const ButtonStyle kLitButton = {{255, 236, 150}, {255, 196, 70}, {196, 92, 18},
+                                {255, 255, 255}, {96, 40, 8},    {40, 22, 8}};
 
 constexpr double kButtonRadius = 9;
 
 // Signed distance to the rounded rectangle filling the cell; negative inside.
 double ButtonDistance(double x, double y) {
-  const double hx = kButtonWidth / 2.0, hy = kButtonHeight / 2.0;
-  const double qx = std::abs(x - hx) - (hx - kButtonRadius), qy = std::abs(y - hy) - (hy - kButtonRadius);
-  const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
-  return outside + std::min(std::max(qx, qy), 0.0) - kButtonRadius;
+    const double hx = kButtonWidth / 2.0, hy = kButtonHeight / 2.0;
+    const double qx = std::abs(x - hx) - (hx - kButtonRadius), qy = std::abs(y - hy) - (hy - kButtonRadius);
+    const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+    return outside + std::min(std::max(qx, qy), 0.0) - kButtonRadius;
 }
 
 std::optional<Colour> ShadeButton(double x, double y, const ButtonStyle& style) {
-  const double d = ButtonDistance(x, y);
-  if (d > 0) return std::nullopt;
-  if (d > -1.6) return style.rim;
-  const double t = y / kButtonHeight;
-  Colour fill = Mix(style.top, style.bottom, t);
-  if (y < kButtonHeight * 0.45) fill = Mix(fill, Colour{255, 255, 255}, 0.18);  // glossy upper half
-  if (d > -3.0 && y > kButtonHeight / 2.0) fill = fill * 0.7;                   // bevel shadow below
-  return fill;
+    const double d = ButtonDistance(x, y);
+    if (d > 0) return std::nullopt;
+    if (d > -1.6) return style.rim;
+    const double t = y / kButtonHeight;
+    Colour fill = Mix(style.top, style.bottom, t);
+    if (y < kButtonHeight * 0.45) fill = Mix(fill, Colour{255, 255, 255}, 0.18);  // glossy upper half
+    if (d > -3.0 && y > kButtonHeight / 2.0) fill = fill * 0.7;                   // bevel shadow below
+    return fill;
 }
 
 // ---- bitmap font -----------------------------------------------------------
 
 // 5 x 9 glyphs: seven rows above the baseline, two for descenders.
 struct Glyph {
-  char ch;
-  std::array<std::string_view, 9> rows;
+    char ch;
+    std::array<std::string_view, 9> rows;
 };
 
 constexpr std::array<Glyph, 19> kFont = {{
@@ -237,53 +237,53 @@ constexpr int kFontScale = 2;
 constexpr int kCapHeight = 7;
 
 const Glyph& FindGlyph(char ch) {
-  for (const auto& g : kFont)
-    if (g.ch == ch) return g;
-  throw std::invalid_argument(std::string("no glyph for '") + ch + "'");
+    for (const auto& g : kFont)
+        if (g.ch == ch) return g;
+    throw std::invalid_argument(std::string("no glyph for '") + ch + "'");
 }
 
 // Blank columns are trimmed so narrow letters sit close, like a proportional face.
 std::pair<int, int> InkColumns(const Glyph& g) {
-  int first = 5, last = -1;
-  for (const auto& row : g.rows)
-    for (int c = 0; c < 5; ++c)
-      if (row[c] == '#') first = std::min(first, c), last = std::max(last, c);
-  return {first, last};
+    int first = 5, last = -1;
+    for (const auto& row : g.rows)
+        for (int c = 0; c < 5; ++c)
+            if (row[static_cast<std::size_t>(c)] == '#') first = std::min(first, c), last = std::max(last, c);
+    return {first, last};
 }
 
 int TextWidth(std::string_view text) {
-  int columns = 0;
-  for (char ch : text) {
-    const auto [first, last] = InkColumns(FindGlyph(ch));
-    columns += last - first + 2;
-  }
-  return (columns - 1) * kFontScale;
+    int columns = 0;
+    for (char ch : text) {
+        const auto [first, last] = InkColumns(FindGlyph(ch));
+        columns += last - first + 2;
+    }
+    return (columns - 1) * kFontScale;
 }
 
 void DrawGlyph(Image& image, int x, int y, const Glyph& g, int first, Colour colour) {
-  for (int row = 0; row < 9; ++row)
-    for (int c = first; c < 5; ++c)
-      if (g.rows[row][c] == '#')
-        for (int sy = 0; sy < kFontScale; ++sy)
-          for (int sx = 0; sx < kFontScale; ++sx)
-            image.at(x + (c - first) * kFontScale + sx, y + row * kFontScale + sy) = Quantise(colour);
+    for (int row = 0; row < 9; ++row)
+        for (int c = first; c < 5; ++c)
+            if (g.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] == '#')
+                for (int sy = 0; sy < kFontScale; ++sy)
+                    for (int sx = 0; sx < kFontScale; ++sx)
+                        image.at(x + (c - first) * kFontScale + sx, y + row * kFontScale + sy) = Quantise(colour);
 }
 
 void DrawText(Image& image, int x, int y, std::string_view text, Colour colour) {
-  for (char ch : text) {
-    const Glyph& g = FindGlyph(ch);
-    const auto [first, last] = InkColumns(g);
-    DrawGlyph(image, x, y, g, first, colour);
-    x += (last - first + 2) * kFontScale;
-  }
+    for (char ch : text) {
+        const Glyph& g = FindGlyph(ch);
+        const auto [first, last] = InkColumns(g);
+        DrawGlyph(image, x, y, g, first, colour);
+        x += (last - first + 2) * kFontScale;
+    }
 }
 
 // Centred on the cap height, so descenders hang below the middle as in print.
 void DrawCaption(Image& image, int left, int top, std::string_view text, const ButtonStyle& style) {
-  const int x = left + (kButtonWidth - TextWidth(text)) / 2;
-  const int y = top + (kButtonHeight - kCapHeight * kFontScale) / 2;
-  DrawText(image, x + 1, y + 1, text, style.shadow);
-  DrawText(image, x, y, text, style.caption);
+    const int x = left + (kButtonWidth - TextWidth(text)) / 2;
+    const int y = top + (kButtonHeight - kCapHeight * kFontScale) / 2;
+    DrawText(image, x + 1, y + 1, text, style.shadow);
+    DrawText(image, x, y, text, style.caption);
 }
 
 // ---- pointer -------------------------------------------------------------
@@ -291,52 +291,55 @@ void DrawCaption(Image& image, int left, int top, std::string_view text, const B
 const std::vector<Point> kArrow = {{0, 0}, {0, 25}, {6, 19.5}, {10.5, 28.5}, {14.5, 26.7}, {10.4, 18}, {18, 18}};
 
 std::optional<Colour> ShadeCursor(double x, double y) {
-  const Point p{x, y};
-  if (!InsidePolygon(p, kArrow)) return std::nullopt;
-  if (DistanceToOutline(p, kArrow) < 1.4) return Colour{60, 60, 64};
-  return Mix(Colour{255, 255, 255}, Colour{215, 218, 225}, y / kCursorSize);
+    const Point p{x, y};
+    if (!InsidePolygon(p, kArrow)) return std::nullopt;
+    if (DistanceToOutline(p, kArrow) < 1.4) return Colour{60, 60, 64};
+    return Mix(Colour{255, 255, 255}, Colour{215, 218, 225}, y / kCursorSize);
 }
 
 }  // namespace
 
 Image DrawBallSheet() {
-  Image sheet(2 * kBallCell, 2 * kBallCell);
-  for (int row = 0; row < 2; ++row)
-    for (int column = 0; column < 2; ++column) {
-      const BallStyle& style = kBallStyles[row];
-      const bool struck = column == 0;
-      PaintCell(sheet, column * kBallCell, row * kBallCell, kBallCell, kBallCell,
+    Image sheet(2 * kBallCell, 2 * kBallCell);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const BallStyle& style = kBallStyles[static_cast<std::size_t>(row)];
+            const bool struck = column == 0;
+            PaintCell(
+                sheet, column * kBallCell, row * kBallCell, kBallCell, kBallCell,
                 [&](double x, double y) { return ShadeBall(x, y, style, struck); }, style.edge);
-    }
-  return sheet;
+        }
+    return sheet;
 }
 
 Image DrawButtonSheet() {
-  static constexpr std::array<std::string_view, kButtonCount> captions = {"Play", "Blank", "Options", "Credits", "Quit"};
-  Image sheet(2 * kButtonWidth, kButtonCount * kButtonHeight);
-  for (int row = 0; row < kButtonCount; ++row)
-    for (int column = 0; column < 2; ++column) {
-      const ButtonStyle& style = column == 0 ? kNormalButton : kLitButton;
-      const int left = column * kButtonWidth, top = row * kButtonHeight;
-      PaintCell(sheet, left, top, kButtonWidth, kButtonHeight,
+    static constexpr std::array<std::string_view, kButtonCount> captions = {"Play", "Blank", "Options", "Credits",
+                                                                            "Quit"};
+    Image sheet(2 * kButtonWidth, kButtonCount * kButtonHeight);
+    for (int row = 0; row < kButtonCount; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const ButtonStyle& style = column == 0 ? kNormalButton : kLitButton;
+            const int left = column * kButtonWidth, top = row * kButtonHeight;
+            PaintCell(
+                sheet, left, top, kButtonWidth, kButtonHeight,
                 [&](double x, double y) { return ShadeButton(x, y, style); }, style.edge);
-      DrawCaption(sheet, left, top, captions[row], style);
-    }
-  return sheet;
+            DrawCaption(sheet, left, top, captions[static_cast<std::size_t>(row)], style);
+        }
+    return sheet;
 }
 
 Image DrawCursorSheet() {
-  Image sheet(kCursorSize, kCursorSize);
-  PaintCell(sheet, 0, 0, kCursorSize, kCursorSize, ShadeCursor, Colour{40, 40, 44});
-  return sheet;
+    Image sheet(kCursorSize, kCursorSize);
+    PaintCell(sheet, 0, 0, kCursorSize, kCursorSize, ShadeCursor, Colour{40, 40, 44});
+    return sheet;
 }
 
 std::vector<Sheet> DrawAllSheets() {
-  std::vector<Sheet> sheets;
-  sheets.push_back({"balls.bmp", DrawBallSheet()});
-  sheets.push_back({"buttons.bmp", DrawButtonSheet()});
-  sheets.push_back({"cursor.bmp", DrawCursorSheet()});
-  return sheets;
+    std::vector<Sheet> sheets;
+    sheets.push_back({"balls.bmp", DrawBallSheet()});
+    sheets.push_back({"buttons.bmp", DrawButtonSheet()});
+    sheets.push_back({"cursor.bmp", DrawCursorSheet()});
+    return sheets;
 }
 
 }  // namespace spritegen

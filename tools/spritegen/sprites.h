@@ -22,8 +22,8 @@ Image DrawButtonSheet();
 Image DrawCursorSheet();
 
 struct Sheet {
-  std::string file_name;
-  Image image;
+    std::string file_name;
+    Image image;
 };
 std::vector<Sheet> DrawAllSheets();
 

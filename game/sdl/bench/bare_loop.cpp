@@ -26,12 +26,12 @@ int main(int argc, char** argv) {
     // screen, as the game's does, instead of staying at the field's size and skipping the scaled copy.
     SDL_Rect screen{0, 0, fieldW, fieldH};
     SDL_GetDisplayBounds(0, &screen);
-    SDL_Window* window = SDL_CreateWindow("bare loop", screen.x, screen.y, screen.w, screen.h,
-                                          SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window =
+        SDL_CreateWindow("bare loop", screen.x, screen.y, screen.w, screen.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
-    SDL_Texture* target = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                                       fieldW, fieldH)
-                                   : nullptr;
+    SDL_Texture* target =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, fieldW, fieldH)
+                 : nullptr;
     if (!target) {
         std::fprintf(stderr, "zarvo_bare_loop: %s\n", SDL_GetError());
         return 1;
@@ -62,10 +62,8 @@ int main(int argc, char** argv) {
         ++frames;
         deadline += period;
         const auto now = Clock::now();
-        if (deadline > now)
-            std::this_thread::sleep_until(deadline);
-        else
-            deadline = now;
+        if (deadline > now) std::this_thread::sleep_until(deadline);
+        else deadline = now;
     }
     std::printf("%ld\n", frames);
     SDL_DestroyTexture(target);

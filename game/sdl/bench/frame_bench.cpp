@@ -91,9 +91,7 @@ void RunFrames(benchmark::State& state, void (*enter)(GameProgram&), Keys keys) 
 }
 
 void BM_MenuFrame(benchmark::State& state) { RunFrames(state, EnterMenu, Keys::Sdl); }
-void BM_MatchFrameWithOverlay(benchmark::State& state) {
-    RunFrames(state, EnterMatchWithOverlay, Keys::HeldForAMatch);
-}
+void BM_MatchFrameWithOverlay(benchmark::State& state) { RunFrames(state, EnterMatchWithOverlay, Keys::HeldForAMatch); }
 void BM_CreditsFrame(benchmark::State& state) { RunFrames(state, EnterCredits, Keys::Sdl); }
 
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

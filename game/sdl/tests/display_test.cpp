@@ -1,6 +1,7 @@
 // The SDL display read back pixel by pixel: back buffer size and format, refused modes, keyed and
 // unclipped blits, sprite loading, text and its cache.
 #include "core/errors.h"
+#include "game_test_support.h"
 #include "fonts.h"
 #include "game_window.h"
 #include "sdl_display.h"
@@ -40,15 +41,6 @@ protected:
         display.LoadSurface(Sheet::Balls, Bmp("solid.bmp", 4, 4, std::vector<uint32_t>(16, Red)), 0);
         display.LoadSurface(Sheet::Buttons, Bmp("keyed.bmp", 2, 2, {Black, Blue, Green, Black}), 0);
     }
-
-    int GameErrorNumber(const std::function<void()>& op) {
-        try {
-            op();
-        } catch (const GameError& e) {
-            return e.Number();
-        }
-        return 0;
-    }
 };
 
 struct ModeCase {
@@ -76,7 +68,7 @@ TEST_F(DisplayTest, BackBufferHasTheConfiguredSizeAndTheDepthsFormat) {
         display.CloseDisplay();
         EXPECT_FALSE(display.IsOpen());
         EXPECT_FALSE(SDL_GetWindowFlags(window.Sdl()) & SDL_WINDOW_FULLSCREEN);
-        EXPECT_EQ(GameErrorNumber([&] { display.ClearBackBuffer(); }), Err::DisplayNotOpen);
+        EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.ClearBackBuffer(); }), Err::DisplayNotOpen);
     }
 }
 
@@ -89,7 +81,7 @@ TEST_F(DisplayTest, RefusedModeRaisesBeforeTakingTheScreen) {
                  {800, -1, 32, Err::UnsupportedDisplaySize},  {20000, 600, 32, Err::UnsupportedDisplaySize}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.depth));
-        EXPECT_EQ(GameErrorNumber([&] { display.CreateDDS(c.width, c.height, c.depth); }), c.error);
+        EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.CreateDDS(c.width, c.height, c.depth); }), c.error);
         EXPECT_FALSE(display.IsOpen());
         EXPECT_FALSE(SDL_GetWindowFlags(window.Sdl()) & SDL_WINDOW_FULLSCREEN);
         display.CloseDisplay();  // what the failure path does next: nothing to release
@@ -141,7 +133,7 @@ TEST_F(DisplayTest, BlitThatSticksOutDrawsNothingAndRaises) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         display.ClearBackBuffer();
-        const int error = GameErrorNumber([&] { display.BltFast(c.x, c.y, Sheet::Balls, Rect{0, 0, 4, 4}); });
+        const int error = zarvo::test::GameErrorOf([&] { display.BltFast(c.x, c.y, Sheet::Balls, Rect{0, 0, 4, 4}); });
         EXPECT_EQ(error, c.fits ? 0 : Err::Blit);
         const int px = std::clamp(c.x, 0, 31), py = std::clamp(c.y, 0, 23);
         EXPECT_EQ(Pixel(px, py), c.fits ? Red : Black);
@@ -150,24 +142,24 @@ TEST_F(DisplayTest, BlitThatSticksOutDrawsNothingAndRaises) {
 
 TEST_F(DisplayTest, BlitFromAMissingSheetOrOutsideTheSheetRaises) {
     display.CreateDDS(32, 24, 32);
-    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Cursor, Rect{0, 0, 2, 2}); }), Err::Blit);
+    EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.BltFast(0, 0, Sheet::Cursor, Rect{0, 0, 2, 2}); }), Err::Blit);
     LoadTestSheets();
-    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 3, 2}); }), Err::Blit);
-    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{-1, 0, 1, 2}); }), Err::Blit);
+    EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 3, 2}); }), Err::Blit);
+    EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{-1, 0, 1, 2}); }), Err::Blit);
     EXPECT_EQ(Pixel(0, 0), Black);
 }
 
 TEST_F(DisplayTest, LoadSurfaceRaisesForAMissingOrUnreadableFile) {
     display.CreateDDS(32, 24, 32);
-    EXPECT_EQ(GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, folder.Path() / "none.bmp", 0); }),
+    EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.LoadSurface(Sheet::Balls, folder.Path() / "none.bmp", 0); }),
               Err::LoadPicture);
     const auto notBmp = folder.Path() / "text.bmp";
     std::FILE* f = std::fopen(notBmp.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("BM but not a picture", f);
     std::fclose(f);
-    EXPECT_EQ(GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, notBmp, 0); }), Err::LoadPicture);
-    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), Err::Blit);
+    EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.LoadSurface(Sheet::Balls, notBmp, 0); }), Err::LoadPicture);
+    EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), Err::Blit);
 }
 
 // Files whose header promises more than they hold, or sides no texture can have: refused before decoding,
@@ -195,14 +187,14 @@ TEST_F(DisplayTest, CraftedSheetsAreRefusedAndNamed) {
         const auto file = folder.Path() / "crafted.bmp";
         test::WriteCraftedBmp(file, c.width, c.height, c.bits, c.dataBytes);
         ::testing::internal::CaptureStderr();
-        const int number = GameErrorNumber([&] { display.LoadSurface(Sheet::Balls, file, 0); });
+        const int number = zarvo::test::GameErrorOf([&] { display.LoadSurface(Sheet::Balls, file, 0); });
         const std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(number, Err::LoadPicture);
         const std::string named = "zarvo: sprite sheet not loaded: " + file.string() + ": ";
         EXPECT_EQ(errors.rfind(named, 0), 0u) << errors;
         EXPECT_GT(errors.size(), named.size() + 1) << "no reason given";
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-        EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), Err::Blit);
+        EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); }), Err::Blit);
     }
 }
 
@@ -232,7 +224,9 @@ TEST_F(DisplayTest, TheShippedSheetsLoadAtTheirOwnSize) {
     const std::filesystem::path graph = std::filesystem::path(ZARVO_KESTRUM_DIR) / "graph";
     display.LoadSurface(Sheet::Buttons, graph / "buttons.bmp", 0);
     display.BltFast(800 - 280, 600 - 160, Sheet::Buttons, Rect{0, 0, 280, 160});
-    EXPECT_EQ(GameErrorNumber([&] { display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 281, 160}); }),
+    EXPECT_EQ(zarvo::test::GameErrorOf([&] {
+                  display.BltFast(0, 0, Sheet::Buttons, Rect{0, 0, 281, 160});
+              }),
               Err::Blit);
 }
 
@@ -240,14 +234,16 @@ TEST_F(DisplayTest, EveryOperationRaisesWhileNoDisplayIsOpen) {
     const std::function<void()> ops[] = {
         [&] { display.ClearBackBuffer(); },
         [&] { display.LoadSurface(Sheet::Balls, folder.Path() / "x.bmp", 0); },
-        [&] { display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1}); },
+        [&] {
+            display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 1, 1});
+        },
         [&] { display.SetFont(FontSource::Label); },
         [&] { display.SetForeColor(0); },
         [&] { display.GetForeColor(); },
         [&] { display.DrawText(0, 0, "x"); },
         [&] { display.Flip(); },
     };
-    for (const auto& op : ops) EXPECT_EQ(GameErrorNumber(op), Err::DisplayNotOpen);
+    for (const auto& op : ops) EXPECT_EQ(zarvo::test::GameErrorOf(op), Err::DisplayNotOpen);
 }
 
 TEST_F(DisplayTest, ClearLeavesTheWholeBackBufferBlack) {

@@ -15,10 +15,10 @@ namespace zarvo::sdl::test {
 void MakeGameFolder(const std::filesystem::path& folder);
 
 struct GameRun {
-    bool exited = false;   // ended by itself, before it was told to stop
-    int status = -1;       // exit status, or -1 when ended by a signal
-    std::string errors;    // standard error
-    long peakKib = 0;      // peak resident memory in KiB
+    bool exited = false;  // ended by itself, before it was told to stop
+    int status = -1;      // exit status, or -1 when ended by a signal
+    std::string errors;   // standard error
+    long peakKib = 0;     // peak resident memory in KiB
 };
 
 // Environment changes for the child: a value sets the variable, nothing removes it.

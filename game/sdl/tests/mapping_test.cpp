@@ -57,7 +57,7 @@ TEST(Letterbox, EveryScreenPixelOfAFieldPixelMapsOntoIt) {
     // 1.6 screen pixels per field pixel: taken at their centres, screen pixels 528 and 529 are field 330.
     const Letterbox box = FitField(1280, 1024, 800, 600);
     for (int sx = 0; sx < 1280; ++sx) {
-        const FieldPoint p = ScreenToField(box, 800, 600, sx + 0.5f, 500.5f);
+        const FieldPoint p = ScreenToField(box, 800, 600, static_cast<float>(sx) + 0.5f, 500.5f);
         const int fx = static_cast<int>(std::floor(p.x));
         ASSERT_GE(fx, 0);
         ASSERT_LT(fx, 800);
@@ -74,10 +74,10 @@ TEST(KeyTables, WindowKeyDownCarriesVirtualKeyCodes) {
     const struct {
         SDL_Keycode key;
         int16_t vk;
-    } cases[] = {{SDLK_ESCAPE, 27}, {SDLK_TAB, 9},   {SDLK_RETURN, 13}, {SDLK_SPACE, 32}, {SDLK_LEFT, 37},
-                 {SDLK_UP, 38},     {SDLK_RIGHT, 39}, {SDLK_DOWN, 40},  {SDLK_0, 48},     {SDLK_9, 57},
-                 {SDLK_a, 65},      {SDLK_w, 87},    {SDLK_z, 90},      {SDLK_F1, 112},   {SDLK_F12, 123},
-                 {SDLK_KP_0, 96},   {SDLK_KP_9, 105}, {SDLK_LSHIFT, 16}, {SDLK_F13, 0},   {SDLK_UNKNOWN, 0}};
+    } cases[] = {{SDLK_ESCAPE, 27}, {SDLK_TAB, 9},    {SDLK_RETURN, 13}, {SDLK_SPACE, 32}, {SDLK_LEFT, 37},
+                 {SDLK_UP, 38},     {SDLK_RIGHT, 39}, {SDLK_DOWN, 40},   {SDLK_0, 48},     {SDLK_9, 57},
+                 {SDLK_a, 65},      {SDLK_w, 87},     {SDLK_z, 90},      {SDLK_F1, 112},   {SDLK_F12, 123},
+                 {SDLK_KP_0, 96},   {SDLK_KP_9, 105}, {SDLK_LSHIFT, 16}, {SDLK_F13, 0},    {SDLK_UNKNOWN, 0}};
     for (const auto& c : cases) EXPECT_EQ(VirtualKeyFor(c.key), c.vk) << SDL_GetKeyName(c.key);
 }
 
@@ -85,12 +85,20 @@ TEST(KeyTables, KeyStateUsesTheDirectInputScanCodes) {
     const struct {
         SDL_Scancode key;
         int scan;
-    } cases[] = {{SDL_SCANCODE_ESCAPE, Scan::Escape}, {SDL_SCANCODE_TAB, Scan::Tab}, {SDL_SCANCODE_W, Scan::W},
-                 {SDL_SCANCODE_A, Scan::A},           {SDL_SCANCODE_S, Scan::S},     {SDL_SCANCODE_D, Scan::D},
-                 {SDL_SCANCODE_UP, Scan::Up},         {SDL_SCANCODE_LEFT, Scan::Left},
-                 {SDL_SCANCODE_RIGHT, Scan::Right},   {SDL_SCANCODE_DOWN, Scan::Down},
-                 {SDL_SCANCODE_RETURN, 28},           {SDL_SCANCODE_SPACE, 57},
-                 {SDL_SCANCODE_F11, 87},              {SDL_SCANCODE_F13, 0}};
+    } cases[] = {{SDL_SCANCODE_ESCAPE, Scan::Escape},
+                 {SDL_SCANCODE_TAB, Scan::Tab},
+                 {SDL_SCANCODE_W, Scan::W},
+                 {SDL_SCANCODE_A, Scan::A},
+                 {SDL_SCANCODE_S, Scan::S},
+                 {SDL_SCANCODE_D, Scan::D},
+                 {SDL_SCANCODE_UP, Scan::Up},
+                 {SDL_SCANCODE_LEFT, Scan::Left},
+                 {SDL_SCANCODE_RIGHT, Scan::Right},
+                 {SDL_SCANCODE_DOWN, Scan::Down},
+                 {SDL_SCANCODE_RETURN, 28},
+                 {SDL_SCANCODE_SPACE, 57},
+                 {SDL_SCANCODE_F11, 87},
+                 {SDL_SCANCODE_F13, 0}};
     for (const auto& c : cases) EXPECT_EQ(ScanCodeFor(c.key), c.scan) << SDL_GetScancodeName(c.key);
 }
 
@@ -177,7 +185,7 @@ struct OpenedFont {
 TEST(FontLookup, BoldFontsHaveBoldStems) {
     test::DummyVideo video;
     const std::pair<const char*, std::optional<FaceFiles>> faces[] = {{"Tahoma", TahomaInFolder(WineFontFolder)},
-                                                                       {"DejaVu Sans", DejaVuFace()}};
+                                                                      {"DejaVu Sans", DejaVuFace()}};
     int measured = 0;
     for (const auto& [name, face] : faces) {
         if (!face) continue;

@@ -11,8 +11,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // No X server, no Wayland compositor, no driver asked for.
-const EnvChanges NoDisplay = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
-                              {"SDL_VIDEODRIVER", std::nullopt}};
+const EnvChanges NoDisplay = {
+    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
 
 TEST(WholeGame, WithoutADisplayItSaysSoAndEnds) {
     TempFolder temp;

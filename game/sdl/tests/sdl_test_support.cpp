@@ -15,17 +15,6 @@ DummyDriverHints::DummyDriverHints() {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 }
 
-TempFolder::TempFolder() {
-    std::random_device rd;
-    m_path = std::filesystem::temp_directory_path() / ("zarvo-sdl-test-" + std::to_string(rd()));
-    std::filesystem::create_directories(m_path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
 void WriteBmp(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_BGR24);
     if (!s) throw std::runtime_error(SDL_GetError());
@@ -43,8 +32,8 @@ void WriteBmp(const std::filesystem::path& file, int width, int height, const st
 void WriteCraftedBmp(const std::filesystem::path& file, int32_t width, int32_t height, uint16_t bits,
                      size_t dataBytes) {
     std::vector<uint8_t> b(54 + dataBytes, 0x40);
-    const auto put = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    const auto put = [&](size_t at, uint32_t v, size_t n) {
+        for (size_t i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     b[0] = 'B';
     b[1] = 'M';

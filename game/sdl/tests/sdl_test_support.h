@@ -3,6 +3,8 @@
 
 #include "sdl_session.h"
 
+#include "temp_folder.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -11,22 +13,14 @@
 
 namespace zarvo::sdl::test {
 
+using zarvo::test::TempFolder;
+
 // SDL on the dummy video driver with the software renderer: no screen needed, pixels can be read back.
 struct DummyDriverHints {
     DummyDriverHints();
 };
 struct DummyVideo : DummyDriverHints {
     SdlSession session;
-};
-
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
 };
 
 // Pixels as 0xRRGGBB, row by row.

@@ -123,8 +123,7 @@ TEST(EnetTransport, AGuestThatVanishesWithoutAWordIsLostAfterTheTimeOut) {
     ENetEvent e;
     while (!Has(events, TransportEvent::Kind::Connected) && std::chrono::steady_clock::now() - start < 5s) {
         host.Service(events, 5);
-        while (enet_host_service(raw, &e, 5) > 0) {
-        }
+        while (enet_host_service(raw, &e, 5) > 0) {}
     }
     ASSERT_TRUE(Has(events, TransportEvent::Kind::Connected));
     // Gone without a disconnect: the host hears nothing more and must give up by itself.

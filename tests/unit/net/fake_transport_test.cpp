@@ -93,17 +93,13 @@ TEST_F(Shaped, LosesInputsAtTheRateAndDelaysReliablePacketsInOrderInstead) {
         host->Send(Channel::Inputs, Bytes({0}));
         host->Send(Channel::Reliable, Bytes({static_cast<uint8_t>(i)}));
         for (const TransportEvent& e : At(clock.NowMs() + 5)) {
-            if (e.channel == Channel::Inputs)
-                ++inputs;
-            else
-                reliable.push_back(e.bytes[0]);
+            if (e.channel == Channel::Inputs) ++inputs;
+            else reliable.push_back(e.bytes[0]);
         }
     }
     for (const TransportEvent& e : At(clock.NowMs() + 100000)) {
-        if (e.channel == Channel::Inputs)
-            ++inputs;
-        else
-            reliable.push_back(e.bytes[0]);
+        if (e.channel == Channel::Inputs) ++inputs;
+        else reliable.push_back(e.bytes[0]);
     }
     EXPECT_EQ(inputs + static_cast<int>(host->InputsLost()), 1000);
     EXPECT_GT(host->InputsLost(), 150u);

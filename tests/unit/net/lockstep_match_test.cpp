@@ -32,8 +32,9 @@ private:
 };
 
 void HoldKeys(KeyState& held, int player, KeyBits bits) {
-    const int left = player == 1 ? Scan::Left : Scan::A, right = player == 1 ? Scan::Right : Scan::D;
-    const int up = player == 1 ? Scan::Up : Scan::W, down = player == 1 ? Scan::Down : Scan::S;
+    const auto at = [player](int first, int second) { return static_cast<size_t>(player == 1 ? first : second); };
+    const size_t left = at(Scan::Left, Scan::A), right = at(Scan::Right, Scan::D);
+    const size_t up = at(Scan::Up, Scan::W), down = at(Scan::Down, Scan::S);
     held[left] = bits & Key::Left ? 0x80 : 0;
     held[right] = bits & Key::Right ? 0x80 : 0;
     held[up] = bits & Key::Up ? 0x80 : 0;
@@ -41,14 +42,14 @@ void HoldKeys(KeyState& held, int player, KeyBits bits) {
 }
 
 struct Machine {
-    Machine(Side side, std::unique_ptr<Transport> link, const VirtualClock& time, int32_t delay)
-        : side(side),
-          link(std::move(link)),
+    Machine(Side own, std::unique_ptr<Transport> wire, const VirtualClock& time, int32_t delay)
+        : side(own),
+          link(std::move(wire)),
           clock(time, 0x5eed),
           timers(clock),
-          inputs(side, delay),
+          inputs(own, delay),
           timeline(time.NowMs()),
-          rng(side == Side::Host ? 1 : 2) {
+          rng(own == Side::Host ? 1 : 2) {
         ApplySettings(match, {800, 600, 1, 5, 20, 12});
         PlacePlayers(match, PlaceMode::Start, 0);
     }
@@ -77,18 +78,12 @@ struct Machine {
             if (e.kind != TransportEvent::Kind::Received) continue;
             const Decoded d = DecodePacket(e.bytes);
             std::optional<Reject> r;
-            if (!d.ok)
-                r = d.reason;
-            else if (ChannelOf(d.message) != e.channel)
-                r = Reject::WrongChannel;
-            else if (const auto* run = std::get_if<InputRun>(&d.message))
-                r = inputs.Receive(*run);
-            else if (const auto* c = std::get_if<Command>(&d.message))
-                r = inputs.Receive(*c);
-            else if (const auto* h = std::get_if<StateHash>(&d.message))
-                r = hashes.Receive(*h, inputs.NextTick());
-            else
-                r = Reject::Unexpected;
+            if (!d.ok) r = d.reason;
+            else if (ChannelOf(d.message) != e.channel) r = Reject::WrongChannel;
+            else if (const auto* run = std::get_if<InputRun>(&d.message)) r = inputs.Receive(*run);
+            else if (const auto* c = std::get_if<Command>(&d.message)) r = inputs.Receive(*c);
+            else if (const auto* h = std::get_if<StateHash>(&d.message)) r = hashes.Receive(*h, inputs.NextTick());
+            else r = Reject::Unexpected;
             if (r) rejected.Add(*r);
         }
     }

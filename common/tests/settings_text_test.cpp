@@ -125,7 +125,8 @@ TEST(SettingsTextTest, FirstKeyLineOfTheSection) {
     for (const Case& c : cases) {
         const auto line = FindKeyLine(c.content, "Screen", "dispX");
         const std::optional<std::string> text =
-            line ? std::optional<std::string>(c.content.substr(line->Begin, line->TextEnd - line->Begin)) : std::nullopt;
+            line ? std::optional<std::string>(c.content.substr(line->Begin, line->TextEnd - line->Begin))
+                 : std::nullopt;
         EXPECT_EQ(text, c.line) << c.name;
 
         KeySearch search({{"Game", "dispX"}, {"Screen", "dispX"}});
@@ -157,9 +158,9 @@ TEST(SettingsTextTest, LeadingNumberStopsAtTheFirstCharacterThatDoesNotFit) {
         const char* text;
         double number;
     } cases[] = {
-        {"  12.5abc", 12.5}, {"-3e2x", -300.0}, {"7e+", 7.0},  {"\t4", 4.0},     {"x4", 0.0},    {"", 0.0},
-        {".5", 0.5},         {"5.", 5.0},       {"5.e3", 5.0}, {"- 3", 0.0},     {"+.25", 0.25}, {"1E2", 100.0},
-        {"1e-400", 0.0},
+        {"  12.5abc", 12.5}, {"-3e2x", -300.0}, {"7e+", 7.0},    {"\t4", 4.0},  {"x4", 0.0},
+        {"", 0.0},           {".5", 0.5},       {"5.", 5.0},     {"5.e3", 5.0}, {"- 3", 0.0},
+        {"+.25", 0.25},      {"1E2", 100.0},    {"1e-400", 0.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.number) << '"' << c.text << '"';
     EXPECT_EQ(LeadingNumber("1e400"), HUGE_VAL);

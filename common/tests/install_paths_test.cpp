@@ -1,6 +1,8 @@
 // The portable/installed rule over a table of system answers, and which settings file is read.
 #include "common/install_paths.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,38 +30,67 @@ TEST(InstallPaths, TableOfModes) {
     const Case cases[] = {
         {"portable ignores the environment",
          {"/opt/zarvo", true, S("/x/cfg"), S("/x/state"), S("/home/ann"), S("/home/pw")},
-         true, "/opt/zarvo/kestrum", "/opt/zarvo/kestrum/config.cfg", "", "/opt/zarvo"},
+         true,
+         "/opt/zarvo/kestrum",
+         "/opt/zarvo/kestrum/config.cfg",
+         "",
+         "/opt/zarvo"},
         {"installed, XDG unset",
          {"/usr/games", false, None, None, S("/home/ann"), S("/home/pw")},
-         false, "/usr/share/games/zarvo/kestrum", "/home/ann/.config/zarvo/config.cfg",
-         "/usr/share/games/zarvo/kestrum/config.cfg", "/home/ann/.local/state/zarvo"},
+         false,
+         "/usr/share/games/zarvo/kestrum",
+         "/home/ann/.config/zarvo/config.cfg",
+         "/usr/share/games/zarvo/kestrum/config.cfg",
+         "/home/ann/.local/state/zarvo"},
         {"installed, XDG set",
          {"/usr/games", false, S("/x/cfg"), S("/x/state"), S("/home/ann"), None},
-         false, "/usr/share/games/zarvo/kestrum", "/x/cfg/zarvo/config.cfg",
-         "/usr/share/games/zarvo/kestrum/config.cfg", "/x/state/zarvo"},
+         false,
+         "/usr/share/games/zarvo/kestrum",
+         "/x/cfg/zarvo/config.cfg",
+         "/usr/share/games/zarvo/kestrum/config.cfg",
+         "/x/state/zarvo"},
         {"installed, XDG empty counts as unset",
          {"/usr/games", false, S(""), S(""), S("/home/ann"), None},
-         false, "/usr/share/games/zarvo/kestrum", "/home/ann/.config/zarvo/config.cfg",
-         "/usr/share/games/zarvo/kestrum/config.cfg", "/home/ann/.local/state/zarvo"},
+         false,
+         "/usr/share/games/zarvo/kestrum",
+         "/home/ann/.config/zarvo/config.cfg",
+         "/usr/share/games/zarvo/kestrum/config.cfg",
+         "/home/ann/.local/state/zarvo"},
         {"installed, relative XDG ignored",
          {"/usr/games", false, S("cfg"), S("./state"), S("/home/ann"), None},
-         false, "/usr/share/games/zarvo/kestrum", "/home/ann/.config/zarvo/config.cfg",
-         "/usr/share/games/zarvo/kestrum/config.cfg", "/home/ann/.local/state/zarvo"},
+         false,
+         "/usr/share/games/zarvo/kestrum",
+         "/home/ann/.config/zarvo/config.cfg",
+         "/usr/share/games/zarvo/kestrum/config.cfg",
+         "/home/ann/.local/state/zarvo"},
         {"installed, no HOME: the password database",
          {"/usr/games", false, None, None, None, S("/var/lib/ann")},
-         false, "/usr/share/games/zarvo/kestrum", "/var/lib/ann/.config/zarvo/config.cfg",
-         "/usr/share/games/zarvo/kestrum/config.cfg", "/var/lib/ann/.local/state/zarvo"},
+         false,
+         "/usr/share/games/zarvo/kestrum",
+         "/var/lib/ann/.config/zarvo/config.cfg",
+         "/usr/share/games/zarvo/kestrum/config.cfg",
+         "/var/lib/ann/.local/state/zarvo"},
         {"installed, relative HOME: the password database",
          {"/usr/games", false, None, None, S("ann"), S("/var/lib/ann")},
-         false, "/usr/share/games/zarvo/kestrum", "/var/lib/ann/.config/zarvo/config.cfg",
-         "/usr/share/games/zarvo/kestrum/config.cfg", "/var/lib/ann/.local/state/zarvo"},
+         false,
+         "/usr/share/games/zarvo/kestrum",
+         "/var/lib/ann/.config/zarvo/config.cfg",
+         "/usr/share/games/zarvo/kestrum/config.cfg",
+         "/var/lib/ann/.local/state/zarvo"},
         {"installed, no home at all",
          {"/usr/games", false, None, None, None, None},
-         false, "/usr/share/games/zarvo/kestrum", "", "/usr/share/games/zarvo/kestrum/config.cfg", ""},
+         false,
+         "/usr/share/games/zarvo/kestrum",
+         "",
+         "/usr/share/games/zarvo/kestrum/config.cfg",
+         ""},
         {"installed, no home but XDG set",
          {"/usr/games", false, S("/x/cfg"), S("/x/state"), None, None},
-         false, "/usr/share/games/zarvo/kestrum", "/x/cfg/zarvo/config.cfg",
-         "/usr/share/games/zarvo/kestrum/config.cfg", "/x/state/zarvo"},
+         false,
+         "/usr/share/games/zarvo/kestrum",
+         "/x/cfg/zarvo/config.cfg",
+         "/usr/share/games/zarvo/kestrum/config.cfg",
+         "/x/state/zarvo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,20 +107,16 @@ TEST(InstallPaths, TableOfModes) {
 class SettingsFileChoice : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zarvo-paths-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
         fs::create_directories(root / "usr/games");
         fs::create_directories(root / "usr/share/games/zarvo/kestrum");
         std::ofstream(root / "usr/share/games/zarvo/kestrum/config.cfg") << "[Screen]\r\n";
     }
-    void TearDown() override { fs::remove_all(root); }
-
     InstallPaths Installed() const {
         return DecideInstallPaths({root / "usr/games", false, None, None, (root / "home").string(), None});
     }
 
-    fs::path root;
+    zarvo::test::TempFolder temp{"paths"};
+    const fs::path& root = temp.Path();
 };
 
 TEST_F(SettingsFileChoice, ShippedDefaultUntilTheUserHasAFile) {
@@ -113,7 +140,6 @@ TEST_F(SettingsFileChoice, NothingToReadWithoutAHomeAndPortableHasOneFile) {
     const InstallPaths portable = PortablePaths(root / "portable");
     EXPECT_EQ(SettingsFileToRead(portable), root / "portable/kestrum/config.cfg");
 }
-
 
 }  // namespace
 }  // namespace zarvo
