@@ -15,7 +15,9 @@ void DrawResultLine(DrawContext& ctx) {
     if (!ctx.screen.Notice.empty()) {
         G(ctx).SetForeColor(FrameRateColour);
         G(ctx).SetFont(FontSource::Label);
-        GuardedStep([&] { D(ctx).DrawText(CentredLabelX(ctx.match, ctx.screen.Notice), ResultLineY(ctx.match), ctx.screen.Notice); });
+        GuardedStep([&] {
+            D(ctx).DrawText(CentredLabelX(ctx.match, ctx.screen.Notice), ResultLineY(ctx.match), ctx.screen.Notice);
+        });
         return;
     }
     const auto result = static_cast<int32_t>(ctx.match.MatchResult);

@@ -66,8 +66,13 @@ std::string Real(double value) {
 
 NetSession::NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,
                        std::string peerName)
-    : m_side(side), m_link(std::move(link)), m_clock(clock), m_out(out), m_peerName(std::move(peerName)),
-      m_build(ThisBuild()), m_startedMs(clock.NowMs()) {
+    : m_side(side),
+      m_link(std::move(link)),
+      m_clock(clock),
+      m_out(out),
+      m_peerName(std::move(peerName)),
+      m_build(ThisBuild()),
+      m_startedMs(clock.NowMs()) {
     m_status = side == Side::Host ? "Waiting for a player on port " + m_peerName + "..."
                                   : "Connecting to " + m_peerName + "...";
 }
@@ -105,7 +110,7 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
                 // A host goes on waiting when a guest goes away before it was taken.
                 if (m_side == Side::Host) break;
                 FailHandshake(e.reason == CloseReason::Busy ? "The host already has a player"
-                                                             : "Cannot reach " + m_peerName);
+                                                            : "Cannot reach " + m_peerName);
                 break;
         }
     }
@@ -116,15 +121,16 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
 
 void NetSession::HandshakeMessage(const Message& message) {
     if (const auto* hello = std::get_if<Hello>(&message); hello && m_side == Side::Host) {
-        if (hello->protocol != ProtocolVersion) return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, hello->protocol));
+        if (hello->protocol != ProtocolVersion)
+            return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, hello->protocol));
         if (!SameBuild(m_build, hello->build)) return Refuse(RefusalReason::Build, BuildLine(m_build, hello->build));
         // A host whose start-up failed has no settings to play with.
         if (!m_settings) return FailHandshake("The game could not start");
         const SessionSettings field = *m_settings;
         if (field.dispX > hello->maxFieldX || field.dispY > hello->maxFieldY)
-            return Refuse(RefusalReason::FieldTooLarge,
-                          "The other player's screen cannot hold the field of " + FieldText(field.dispX, field.dispY) +
-                              " (at most " + FieldText(hello->maxFieldX, hello->maxFieldY) + ")");
+            return Refuse(RefusalReason::FieldTooLarge, "The other player's screen cannot hold the field of " +
+                                                            FieldText(field.dispX, field.dispY) + " (at most " +
+                                                            FieldText(hello->maxFieldX, hello->maxFieldY) + ")");
         // The round trip as packets take it: the link's own measure with this side's holding back, and
         // what the other side held back its first packet for.
         const int64_t sinceConnected = m_connectedMs < 0 ? 0 : std::max<int64_t>(0, m_clock.NowMs() - m_connectedMs);
@@ -135,7 +141,8 @@ void NetSession::HandshakeMessage(const Message& message) {
     } else if (const auto* welcome = std::get_if<Welcome>(&message); welcome && m_side == Side::Guest) {
         if (welcome->protocol != ProtocolVersion)
             return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, welcome->protocol));
-        if (!SameBuild(m_build, welcome->build)) return Refuse(RefusalReason::Build, BuildLine(m_build, welcome->build));
+        if (!SameBuild(m_build, welcome->build))
+            return Refuse(RefusalReason::Build, BuildLine(m_build, welcome->build));
         const SessionSettings& s = welcome->settings;
         if (s.dispX > m_maxFieldX || s.dispY > m_maxFieldY)
             return Refuse(RefusalReason::FieldTooLarge, "This screen cannot hold the host's field of " +
@@ -157,10 +164,9 @@ void NetSession::HandshakeMessage(const Message& message) {
                 FailHandshake("Refused by the other player. " + BuildLine(m_build, refusal->build));
                 break;
             case RefusalReason::FieldTooLarge:
-                FailHandshake(m_side == Side::Guest
-                                  ? "Refused by the host: this screen cannot hold its field of " +
-                                        FieldText(refusal->fieldX, refusal->fieldY)
-                                  : "Refused by the other player: its screen cannot hold the field");
+                FailHandshake(m_side == Side::Guest ? "Refused by the host: this screen cannot hold its field of " +
+                                                          FieldText(refusal->fieldX, refusal->fieldY)
+                                                    : "Refused by the other player: its screen cannot hold the field");
                 break;
             case RefusalReason::Busy: FailHandshake("The host already has a player"); break;
         }
@@ -241,7 +247,8 @@ void NetSession::Receive(ProgramState& state) {
     m_link->Service(events, 0);
     for (const TransportEvent& e : events) {
         if (m_phase != Phase::Running) return;
-        if (e.kind == TransportEvent::Kind::Closed) return End(state, e.reason == CloseReason::Left ? LeftLine : LostLine);
+        if (e.kind == TransportEvent::Kind::Closed)
+            return End(state, e.reason == CloseReason::Left ? LeftLine : LostLine);
         if (e.kind != TransportEvent::Kind::Received) continue;
         m_lastHeardMs = m_clock.NowMs();
         const Decoded d = DecodePacket(e.bytes);
@@ -254,7 +261,7 @@ void NetSession::Receive(ProgramState& state) {
             rejected = m_hashes.Receive(*hash, m_inputs->NextTick());
         else if (const auto* leave = std::get_if<Leave>(&d.message))
             return End(state, leave->reason == LeaveReason::Desync ? "Desync at tick " + std::to_string(leave->tick)
-                                                                  : std::string(LeftLine));
+                                                                   : std::string(LeftLine));
         else rejected = Reject::Unexpected;
         if (rejected) m_rejected.Add(*rejected);
     }
@@ -306,7 +313,8 @@ bool NetSession::RunMoveTick(ProgramState& state, KeyboardDevice& keyboard) {
     if (const auto out = m_inputs->Outgoing()) Send(*out);
     const uint32_t ran = m_inputs->NextTick();
     if (HashExchange::IsHashTick(ran)) {
-        const uint64_t hash = SharedStateHash(match, {state.timers.tmrMove.Enabled(), state.timers.tmrTimeLimit.Enabled()});
+        const uint64_t hash =
+            SharedStateHash(match, {state.timers.tmrMove.Enabled(), state.timers.tmrTimeLimit.Enabled()});
         m_hashes.RecordLocal(ran, hash);
         Send(StateHash{ran, hash});
     }
@@ -364,7 +372,8 @@ void NetSession::DrawOver(DrawContext& ctx) {
     GuardedDisplay display(ctx.display);
     display.SetForeColor(FrameRateColour);
     display.SetFont(FontSource::Label);
-    GuardedStep([&] { ctx.display.DrawText(CentredLabelX(ctx.match, WaitingLine), ResultLineY(ctx.match), WaitingLine); });
+    GuardedStep(
+        [&] { ctx.display.DrawText(CentredLabelX(ctx.match, WaitingLine), ResultLineY(ctx.match), WaitingLine); });
 }
 
 NetSession::Stats NetSession::Statistics() const {

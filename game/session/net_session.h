@@ -55,11 +55,11 @@ public:
     const RejectCounts& Rejected() const { return m_rejected; }
     // How the session went: for the benchmark.
     struct Stats {
-        int64_t elapsedMs = 0;        // since the timeline started, up to now or the end
+        int64_t elapsedMs = 0;  // since the timeline started, up to now or the end
         int64_t moveTicks = 0;
-        int64_t stalls = 0;           // waits for the other's keys
+        int64_t stalls = 0;  // waits for the other's keys
         int64_t longestStallMs = 0;
-        uint64_t bytesSent = 0;       // payload handed to the link
+        uint64_t bytesSent = 0;  // payload handed to the link
         uint64_t bytesReceived = 0;
     };
     Stats Statistics() const;

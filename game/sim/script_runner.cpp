@@ -129,7 +129,8 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
 ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::FollowRealTime() {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_realStart);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_realStart);
     const int64_t target = m_virtualStart + elapsed.count();
     if (target > m_clock.NowMs()) m_clock.Advance(target - m_clock.NowMs());
 }

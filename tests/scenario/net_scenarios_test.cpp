@@ -58,7 +58,8 @@ public:
         for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
             std::istringstream out(Slurp(m_work / "out.txt"));
             for (std::string line; std::getline(out, line);)
-                if (line.find("\"listening\"") != std::string::npos) return static_cast<int>(JsonValue::Parse(line).Num("port"));
+                if (line.find("\"listening\"") != std::string::npos)
+                    return static_cast<int>(JsonValue::Parse(line).Num("port"));
             std::this_thread::sleep_for(20ms);
         }
         return -1;
@@ -169,8 +170,11 @@ TEST(NetSession, AStateChangedOnOneSideEndsTheSessionOnBothWithTheDesyncTick) {
 TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSilence) {
     {
         ProgramFolder hostFolder, guestFolder;
-        const Pair p = Play(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 400\nframes 2\ndraws\n"
-                            "state\n", guestFolder, "net join 127.0.0.1:PORT\nticks 60\n");
+        const Pair p = Play(hostFolder,
+                            "net host 0\nticks 1\n" + std::string(PressPlay) +
+                                "ticks 400\nframes 2\ndraws\n"
+                                "state\n",
+                            guestFolder, "net join 127.0.0.1:PORT\nticks 60\n");
         EXPECT_EQ(Matching(p.guest, "session ended: You left, score 0:0").size(), 1u) << p.guest.errors;
         EXPECT_EQ(Matching(p.host, "session ended: The other player left").size(), 1u) << p.host.errors;
         // The menu shows the reason where the result goes, and the match timers are off.
@@ -256,8 +260,8 @@ TEST(NetSession, ALateOtherSideIsShownAfterHalfASecondAndEscapeClosesTheMatchOnB
 
 TEST(NetSession, AnotherVersionIsRefusedWithALineOnBothSides) {
     ProgramFolder hostFolder, guestFolder;
-    const Pair p = Play(hostFolder, "net host 0\nticks 10\n", guestFolder,
-                        "net join 127.0.0.1:PORT\nnetversion 0.9\nticks 10\n");
+    const Pair p =
+        Play(hostFolder, "net host 0\nticks 10\n", guestFolder, "net join 127.0.0.1:PORT\nnetversion 0.9\nticks 10\n");
     EXPECT_EQ(p.host.status, 1);
     EXPECT_EQ(p.guest.status, 1);
     ASSERT_EQ(Matching(p.host, "\"failed\"").size(), 1u) << p.host.errors;
@@ -271,10 +275,10 @@ TEST(NetSession, TheHostsSettingsHoldOnBothAndTheGuestsFileIsLeftAlone) {
     ProgramFolder hostFolder(ConfigText({{"dispX", "800"}, {"dispY", "600"}, {"FragLimit", "7"}, {"SpeedLimit", "9"}}));
     ProgramFolder guestFolder(ConfigText({{"FragLimit", "3"}, {"TimeLimit", "1"}}));
     const std::string before = guestFolder.ReadFile("kestrum/config.cfg");
-    const Pair p = Play(hostFolder, "net host 0\nticks 1\nmove 335 225\npress\nticks 60\nnetstate\nframes 100\n",
-                        guestFolder,
-                        // The guest looks at the credits when the host's Play brings it into the match.
-                        "net join 127.0.0.1:PORT\nmove 335 345\npress\nticks 61\nnetstate\nstate\nframes 100\n");
+    const Pair p =
+        Play(hostFolder, "net host 0\nticks 1\nmove 335 225\npress\nticks 60\nnetstate\nframes 100\n", guestFolder,
+             // The guest looks at the credits when the host's Play brings it into the match.
+             "net join 127.0.0.1:PORT\nmove 335 345\npress\nticks 61\nnetstate\nstate\nframes 100\n");
     const auto hostStates = Matching(p.host, "\"tick\":"), guestStates = Matching(p.guest, "\"tick\":");
     ASSERT_EQ(guestStates.size(), 1u) << p.guest.errors;
     ASSERT_EQ(hostStates.size(), 1u) << p.host.errors;
