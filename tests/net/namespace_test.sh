@@ -61,7 +61,7 @@ while True:
     s.sendto(data, peer)
 ' >/dev/null 2>&1 &
 pids+=($!)
-rtt=$(ip netns exec "$ns1" python3 -c '
+rtt=$(timeout 60 ip netns exec "$ns1" python3 -c '
 import socket, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.settimeout(1)
 times = []
@@ -81,7 +81,7 @@ awk -v r="$rtt" 'BEGIN { exit !(r >= 130 && r <= 260) }' || fail "the link's rou
 
 for ns in "$ns1" "$ns2"; do
   # 5 % of the outgoing UDP packets are lost.
-  ip netns exec "$ns" nft -f - <<NFT || fail "nftables refused the loss rule"
+  timeout 10 ip netns exec "$ns" nft -f - <<NFT || fail "nftables refused the loss rule"
 table inet zarvo_loss {
   chain out {
     type filter hook output priority 0;
@@ -118,11 +118,13 @@ netstate
 netstats
 frames 200
 SCRIPT
-ip netns exec "$ns1" "$sim" "$work/host" "$work/host.txt" >"$work/host.out" 2>"$work/host.err" &
+echo "loss rules in place; the session starts"
+# Every step is bounded, so that a stuck process fails the test with its output instead of hanging it.
+timeout 100 ip netns exec "$ns1" "$sim" "$work/host" "$work/host.txt" >"$work/host.out" 2>"$work/host.err" &
 host=$!
 pids+=($host)
 sleep 0.5
-ip netns exec "$ns2" "$sim" "$work/guest" "$work/guest.txt" >"$work/guest.out" 2>"$work/guest.err" ||
+timeout 90 ip netns exec "$ns2" "$sim" "$work/guest" "$work/guest.txt" >"$work/guest.out" 2>"$work/guest.err" ||
   fail "the guest failed"
 wait "$host" || fail "the host failed"
 
