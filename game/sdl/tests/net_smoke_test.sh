@@ -27,7 +27,7 @@ start_xvfb() {
   local n
   for n in $(seq 121 180); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${field_w}x${field_h}x24" -nolisten tcp >"$work/xvfb-$n.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${field_w}x${field_h}x24" -nolisten tcp -noreset >"$work/xvfb-$n.log" 2>&1 &
     pids+=($!)
     local tries
     for tries in $(seq 1 50); do
