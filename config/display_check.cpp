@@ -16,7 +16,13 @@ std::string_view Environment(const char* name) {
 
 }  // namespace
 
-std::optional<std::string> MissingDisplay() {
+DisplayCheck::~DisplayCheck() {
+    if (m_connection != nullptr) {
+        xcb_disconnect(m_connection);
+    }
+}
+
+std::optional<std::string> DisplayCheck::MissingDisplay() {
     const std::string_view platform = Environment("QT_QPA_PLATFORM");
     if (!platform.empty() ? !platform.starts_with("xcb") : !Environment("WAYLAND_DISPLAY").empty()) {
         return std::nullopt;  // not the X platform; Qt reports on its own
@@ -26,10 +32,8 @@ std::optional<std::string> MissingDisplay() {
         return "DISPLAY is not set";
     }
     int screen = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
-    const int failure = xcb_connection_has_error(connection);
-    xcb_disconnect(connection);
-    if (failure != 0) {
+    m_connection = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(m_connection) != 0) {
         return "cannot connect to X display \"" + std::string(display) + "\"";
     }
     return std::nullopt;

@@ -22,7 +22,8 @@ void Centre(QWidget& window) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (const std::optional<std::string> reason = zarvo::config::MissingDisplay()) {
+    zarvo::config::DisplayCheck display;
+    if (const std::optional<std::string> reason = display.MissingDisplay()) {
         std::fprintf(stderr, "%s: no display: %s\n", ZARVO_TOOL_NAME, reason->c_str());
         return 1;
     }

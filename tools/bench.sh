@@ -14,5 +14,7 @@ for bench in build/bin/*_bench; do
   echo "== $bench"
   "$bench" "$@"
 done
+echo "== network session over the simulated link"
+tools/net_bench.sh build/bin/zarvo-sim
 echo "== whole process on Xvfb"
 game/sdl/bench/whole_process_bench.sh build/bin build/bin/kestrum

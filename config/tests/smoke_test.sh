@@ -28,7 +28,7 @@ fail() {
 
 # Xvfb picks a free display itself and reports its number once it accepts clients.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 100); do
@@ -150,7 +150,7 @@ stop_config
 echo "== an unknown option is refused"
 status=0
 "$program/config" --no-such-option >"$work/config.log" 2>&1 || status=$?
-[ "$status" = 2 ] || fail "an unknown option gave status $status"
+[ "$status" = 2 ] || fail "an unknown option gave status $status: $(cat "$work/config.log")"
 grep -q 'unknown option --no-such-option' "$work/config.log" || fail "no message for an unknown option"
 
 echo "PASS"

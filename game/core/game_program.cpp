@@ -21,8 +21,12 @@ GameProgram::GameProgram(Platform& platform)
     : m_platform(platform),
       m_state(platform.clock),
       m_pump(platform.events, [this](const InputEvent& e) { OnInput(e); }) {
-    m_pump.AddTimer(m_state.timers.tmrMove, [this] { OnMoveTimer(); });
-    m_pump.AddTimer(m_state.timers.tmrTimeLimit, [this] { ClockTick(m_state.match); });
+    m_pump.AddTimer(m_state.timers.tmrMove, [this] {
+        if (!SessionRunsTicks()) OnMoveTimer();
+    });
+    m_pump.AddTimer(m_state.timers.tmrTimeLimit, [this] {
+        if (!SessionRunsTicks()) ClockTick(m_state.match);
+    });
     m_pump.StopPassWhen([this] { return m_endRequested; });
     m_log.SetListener([this](const std::string& text) { m_platform.form.ShowLog(text); });
 }
@@ -76,8 +80,11 @@ void GameProgram::OnInput(const InputEvent& e) {
     }
 }
 
+bool GameProgram::SessionRunsTicks() const { return m_platform.session && m_platform.session->RunsTicks(); }
+
 bool GameProgram::Apply(const MenuAction& action) {
     using Kind = MenuAction::Kind;
+    if (m_platform.session && m_platform.session->TakeAction(action, m_state)) return true;
     switch (action.kind) {
         case Kind::None: break;
         case Kind::StartMatch:
@@ -88,6 +95,7 @@ bool GameProgram::Apply(const MenuAction& action) {
         case Kind::ShowScreen: ShowScreen(m_state.match, m_state.screen, action.screen); break;
         case Kind::LeaveLoop: m_state.screen.Running = false; break;
         case Kind::EndProgram:
+            if (m_platform.session) m_platform.session->ProgramEnds(m_state);
             m_platform.form.Unload();
             m_endRequested = true;
             return false;
@@ -169,6 +177,7 @@ void GameProgram::StartupUntilPause() {
     for (const std::string& line : m_controls.Load(m_platform, std::cerr)) m_log.LogLine(line);
 
     LoadSettings(settings);
+    if (m_platform.session) m_platform.session->SettingsLoaded(m_state.match);
     m_state.screen.MenuX = MenuXFor(m_state.match.dispX);
 }
 
@@ -215,7 +224,10 @@ void GameProgram::LoadSettings(const SettingsFile& settings) {
 
 void GameProgram::OpenDisplay() {
     const auto integer = [&](const char* key) { return DisplayInteger(ReadGameSetting(m_platform, "Screen", key)); };
-    const int32_t width = integer("dispX"), height = integer("dispY"), depth = integer("dispCols");
+    int32_t width = integer("dispX"), height = integer("dispY");
+    const int32_t depth = integer("dispCols");
+    // In a session the field is the host's; the screen and its depth stay this machine's own.
+    if (m_platform.session) m_platform.session->Field(width, height);
     try {
         m_platform.display.CreateDDS(width, height, depth);
     } catch (const GameError& e) {
@@ -245,15 +257,22 @@ void GameProgram::Frame() {
         m_phase = ProgramPhase::Ended;
         return;
     }
+    SessionHooks* session = m_platform.session;
+    if (session) session->Frame(m_state, m_platform.keyboard);
     GuardedDisplay display(m_platform.display);
     DrawContext draw{m_platform.display, m_state.match, m_state.screen, m_platform.clock, m_platform.decimalSeparator};
     display.ClearBackBuffer();
     DrawScreen(draw);
+    if (session) session->DrawOver(draw);
     if (m_state.match.GameState != GameScreen::StatePlaying) GuardedStep([&] { DrawCursor(draw, 0, 0, 30); });
-    GuardedStep([&] { DrawFrameRate(draw, 10, 10); });
+    const std::string suffix = session ? session->FrameRateSuffix() : std::string();
+    GuardedStep([&] { DrawFrameRate(draw, 10, 10, suffix); });
     DrawPadNotice(display);
     display.Flip();
-    if (!m_state.screen.Running) FinishRun(true);
+    if (!m_state.screen.Running) {
+        if (session) session->ProgramEnds(m_state);
+        FinishRun(true);
+    }
 }
 
 void GameProgram::FinishRun(bool unloadWindow) {

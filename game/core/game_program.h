@@ -86,6 +86,7 @@ private:
     void OnPadEvent(const InputEvent& e);
     void OnStartButton();
     void DrawPadNotice(GuardedDisplay& display);
+    bool SessionRunsTicks() const;
     void ProcessPendingEvents() { m_pump.ProcessPending(); }
 
     Platform& m_platform;

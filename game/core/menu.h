@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace zarvo {
 
@@ -18,6 +19,8 @@ struct ScreenLoopState {
     int16_t MenuX = 0;
     int16_t MouseX = 0;
     int16_t MouseY = 0;
+    // Shown in place of the match result while not empty: why a network session ended.
+    std::string Notice;
 };
 
 inline constexpr int ButtonCount = 5;

@@ -12,6 +12,14 @@ Display& D(DrawContext& ctx) { return ctx.display; }
 GuardedDisplay G(DrawContext& ctx) { return GuardedDisplay(ctx.display); }
 
 void DrawResultLine(DrawContext& ctx) {
+    if (!ctx.screen.Notice.empty()) {
+        G(ctx).SetForeColor(FrameRateColour);
+        G(ctx).SetFont(FontSource::Label);
+        GuardedStep([&] {
+            D(ctx).DrawText(CentredLabelX(ctx.match, ctx.screen.Notice), ResultLineY(ctx.match), ctx.screen.Notice);
+        });
+        return;
+    }
     const auto result = static_cast<int32_t>(ctx.match.MatchResult);
     if (result < static_cast<int32_t>(MatchOutcome::Player1Won) || result > static_cast<int32_t>(MatchOutcome::Draw))
         return;
@@ -21,9 +29,21 @@ void DrawResultLine(DrawContext& ctx) {
     G(ctx).SetFont(FontSource::Label);
     GuardedStep([&] {
         const int32_t x = AddInt16(ctx.screen.MenuX, ctx.match.MatchResult == MatchOutcome::Draw ? -100 : -90);
-        D(ctx).DrawText(x, ToInt32(ctx.match.dispY / 2.0 - 80 + 240), texts[result - 1]);
+        D(ctx).DrawText(x, ResultLineY(ctx.match), texts[result - 1]);
     });
 }
+
+}  // namespace
+
+int32_t ResultLineY(const MatchState& match) { return ToInt32(match.dispY / 2.0 - 80 + 240); }
+
+int32_t CentredLabelX(const MatchState& match, std::string_view text) {
+    // The display cannot measure text; the label font's glyphs average about 9 pixels.
+    constexpr double GlyphWidth = 9;
+    return ToInt32(match.dispX / 2.0 - static_cast<double>(text.size()) * GlyphWidth / 2.0);
+}
+
+namespace {
 
 struct CreditsLine {
     FontSource font;
@@ -149,7 +169,7 @@ void DrawMenuButton(DrawContext& ctx, int16_t x, int16_t y, int button) {
     D(ctx).BltFast(x, y, Sheet::Buttons, src);
 }
 
-void DrawFrameRate(DrawContext& ctx, int32_t x, int32_t y) {
+void DrawFrameRate(DrawContext& ctx, int32_t x, int32_t y, std::string_view suffix) {
     ScreenLoopState& s = ctx.screen;
     if (s.FrameCount == 30) {
         if (s.LastFrameTime != 0) {
@@ -164,7 +184,7 @@ void DrawFrameRate(DrawContext& ctx, int32_t x, int32_t y) {
     const Colour saved = D(ctx).GetForeColor();
     D(ctx).SetForeColor(FrameRateColour);
     D(ctx).SetFont(FontSource::Debug);
-    D(ctx).DrawText(x, y, "FPS: " + OptionalOneDecimal(s.FrameRate, ctx.decimalSeparator));
+    D(ctx).DrawText(x, y, "FPS: " + OptionalOneDecimal(s.FrameRate, ctx.decimalSeparator) + std::string(suffix));
     D(ctx).SetForeColor(saved);
 }
 

@@ -64,6 +64,11 @@ inline constexpr Colour NotYetColour = Rgb(220, 20, 20);
 inline constexpr Colour OverlayColour = Rgb(20, 255, 20);
 inline constexpr Colour FrameRateColour = Rgb(255, 255, 255);
 
+// The height of the menu's result line.
+int32_t ResultLineY(const MatchState& match);
+// Where a line of the label font starts to stand centred on the field.
+int32_t CentredLabelX(const MatchState& match, std::string_view text);
+
 // The screen GameState selects; nothing for the blank screen and unknown states.
 void DrawScreen(DrawContext& ctx);
 void DrawMenu(DrawContext& ctx);
@@ -74,7 +79,8 @@ void DrawMatch(DrawContext& ctx);
 // These three do not guard their own steps: a failure abandons the rest of the routine.
 void DrawBall(DrawContext& ctx, int player, int row, int column);
 void DrawMenuButton(DrawContext& ctx, int16_t x, int16_t y, int button);
-void DrawFrameRate(DrawContext& ctx, int32_t x, int32_t y);
+// `suffix` follows the rate on the same line.
+void DrawFrameRate(DrawContext& ctx, int32_t x, int32_t y, std::string_view suffix = {});
 
 // The 30 x 30 pointer cell at the pointer position.
 void DrawCursor(DrawContext& ctx, int32_t x, int32_t y, int32_t size);

@@ -2,6 +2,10 @@
 #include "script_runner.h"
 
 #include "json.h"
+#include "session/net_session.h"
+#include "net/build_identity.h"
+#include "net/enet_transport.h"
+#include "net/link_shaper.h"
 #include "state_fields.h"
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace zarvo::sim {
 
@@ -55,6 +60,25 @@ void Validate(const Command& c, bool beforeFirstFrame, bool anyKeyName) {
     } else if (c.name == "nokeyboard") {
         Check(c, n == 0, "takes no argument");
         Check(c, beforeFirstFrame, "only before the first frame");
+    } else if (c.name == "net") {
+        Check(c, beforeFirstFrame, "only before the first frame");
+        Check(c, n == 2 && (c.args[0] == "host" || c.args[0] == "join"), "wants host PORT or join HOST:PORT");
+        if (c.args[0] == "host") Check(c, WholeNumber(c.args[1], 0, 65535, i), "wants a port from 0 to 65535");
+        else Check(c, net::ParseJoinTarget(c.args[1]).has_value(), "wants HOST:PORT");
+    } else if (c.name == "netlink") {
+        Check(c, beforeFirstFrame, "only before the first frame");
+        Check(c, n == 2 && WholeNumber(c.args[0], 0, 10000, i) && WholeNumber(c.args[1], 0, 100, i),
+              "wants DELAY_MS LOSS_PERCENT");
+    } else if (c.name == "netversion") {
+        Check(c, beforeFirstFrame, "only before the first frame");
+        Check(c, n == 1, "wants a version");
+    } else if (c.name == "netfault") {
+        Check(c, beforeFirstFrame, "only before the first frame");
+        Check(c, n == 1 && WholeNumber(c.args[0], 1, net::MaxTick, i), "wants a movement tick from 1");
+    } else if (c.name == "ticks") {
+        Check(c, n == 1 && WholeNumber(c.args[0], 0, 100000000, i), "wants a count of movement ticks");
+    } else if (c.name == "netstate" || c.name == "netstats") {
+        Check(c, n == 0, "takes no argument");
     } else {
         throw ScriptError(c.line, "unknown command " + c.name);
     }
@@ -84,14 +108,117 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
     for (const Command& c : m_script) {
         if (c.name == "frames") break;
         if (c.name == "nokeyboard") m_keyboard.createSucceeds = false;
+        if (c.name == "net") {
+            m_net.wanted = true;
+            m_net.host = c.args[0] == "host";
+            m_net.target = c.args[1];
+        }
+        if (c.name == "netlink") {
+            m_net.delayMs = std::stoi(c.args[0]);
+            m_net.lossPercent = std::stoi(c.args[1]);
+        }
+        if (c.name == "netversion") m_net.version = c.args[0];
+        if (c.name == "netfault") m_net.faultAt = static_cast<uint32_t>(std::stoul(c.args[0]));
     }
+}
+
+ScriptRunner::~ScriptRunner() = default;
+
+void ScriptRunner::FollowRealTime() {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_realStart);
+    const int64_t target = m_virtualStart + elapsed.count();
+    if (target > m_clock.NowMs()) m_clock.Advance(target - m_clock.NowMs());
+}
+
+void ScriptRunner::PaceFrame() {
+    m_nextFrame += std::chrono::milliseconds(m_periodMs);
+    const auto now = std::chrono::steady_clock::now();
+    // A driver that fell behind does not rush to catch up: the frames are paced, the ticks queue.
+    if (m_nextFrame < now) m_nextFrame = now;
+    std::this_thread::sleep_until(m_nextFrame);
+    FollowRealTime();
+}
+
+bool ScriptRunner::OpenSession(Platform& platform) {
+    m_realStart = m_nextFrame = std::chrono::steady_clock::now();
+    m_virtualStart = m_clock.NowMs();
+    std::unique_ptr<net::Transport> link;
+    std::string name;
+    if (m_net.host) {
+        const auto port = static_cast<uint16_t>(std::stoi(m_net.target));
+        net::EnetTransport::Opened opened = net::EnetTransport::Listen(port);
+        if (!opened.transport) {
+            std::cerr << net::CannotListenLine(port, opened.error) << "\n";
+            return false;
+        }
+        name = std::to_string(opened.transport->Port());
+        m_out << "{\"net\":\"listening\",\"port\":" << name << "}\n";
+        m_out.flush();
+        link = std::move(opened.transport);
+    } else {
+        const net::JoinTarget target = *net::ParseJoinTarget(m_net.target);
+        name = target.host + ":" + std::to_string(target.port);
+        net::EnetTransport::Opened opened = net::EnetTransport::Connect(target);
+        if (!opened.transport) {
+            m_out << Json().Field("net", "failed").Field("line", "Cannot reach " + name).Text() << "\n";
+            return false;
+        }
+        link = std::move(opened.transport);
+    }
+    if (m_net.delayMs > 0 || m_net.lossPercent > 0)
+        link = std::make_unique<net::LinkShaper>(std::move(link), m_clock, m_net.delayMs, m_net.lossPercent,
+                                                 m_net.host ? 1u : 2u);
+    m_session = std::make_unique<net::NetSession>(m_net.host ? net::Side::Host : net::Side::Guest, std::move(link),
+                                                  m_clock, m_out, name);
+    if (m_net.version) {
+        net::BuildIdentity build = net::ThisBuild();
+        build.version = *m_net.version;
+        m_session->SetIdentity(build);
+    }
+    if (m_net.faultAt) m_session->InjectFaultAt(m_net.faultAt);
+    platform.session = m_session.get();
+    return true;
+}
+
+bool ScriptRunner::Handshake() {
+    // A host in the headless driver has no Exit to press: it gives up after a minute without a guest.
+    constexpr int64_t HostWaitMs = 60000;
+    while (m_session->Handshake(10) == net::NetSession::Phase::Handshake) {
+        FollowRealTime();
+        if (m_net.host && m_clock.NowMs() - m_virtualStart >= HostWaitMs) {
+            m_out << Json().Field("net", "failed").Field("line", "No player came").Text() << "\n";
+            return false;
+        }
+    }
+    FollowRealTime();
+    if (m_session->CurrentPhase() != net::NetSession::Phase::Running) {
+        m_out << Json().Field("net", "failed").Field("line", m_session->FailureLine()).Text() << "\n";
+        return false;
+    }
+    m_out << Json().Field("net", "connected").Field("delay", m_session->Delay()).Text() << "\n";
+    m_out.flush();
+    return true;
 }
 
 int ScriptRunner::Run(const std::filesystem::path& programFolder) {
     Platform platform{m_clock, m_events, m_form, m_display, m_keyboard, programFolder, '.'};
     platform.controls = &m_controls;
+    if (m_net.wanted && !OpenSession(platform)) return 1;
     GameProgram program(platform);
     m_program = &program;
+    if (m_session) {
+        // The guest needs the host's settings before it reads its own; the host sends what it read.
+        if (m_net.host) program.Step();
+        // A host that could not start plays no session: its start-up error is what the script sees.
+        if (m_net.host && program.Phase() != ProgramPhase::Pause) {
+            platform.session = nullptr;
+            m_session.reset();
+        } else if (!Handshake()) {
+            m_program = nullptr;
+            return 1;
+        }
+    }
     while (!program.Ended()) {
         // Only frames and the passes of the wait for Exit take script lines and time; the start-up pause
         // runs its passes on a clock that stands still.
@@ -99,6 +226,8 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
         if ((phase == ProgramPhase::ScreenLoop || phase == ProgramPhase::WaitingForExit) && !NextFrame()) break;
         program.Step();
     }
+    // A script that runs out ends its session in order.
+    if (m_session) program.Override([&](ProgramState& state) { m_session->ProgramEnds(state); });
     m_programEnded = program.Ended();
     if (m_programEnded) std::cerr << "zarvo-sim: the program ended\n";
     if (program.StartupError()) std::cerr << "\n" << ErrorText(*program.StartupError()) << "\n";
@@ -108,12 +237,22 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
 }
 
 bool ScriptRunner::NextFrame() {
-    while (m_framesLeft == 0) {
+    for (;;) {
+        if (m_ticksTarget) {
+            const bool running = m_session->CurrentPhase() == net::NetSession::Phase::Running;
+            if (running && m_session->MoveTicksRun() < *m_ticksTarget) break;
+            m_ticksTarget.reset();
+        }
+        if (m_framesLeft > 0) {
+            --m_framesLeft;
+            break;
+        }
         if (m_next == m_script.size()) return false;
         Execute(m_script[m_next++]);
     }
-    --m_framesLeft;
-    m_clock.Advance(m_periodMs);
+    // In a session the frames follow real time, so that waits and time-outs mean what they mean in the game.
+    if (m_session) PaceFrame();
+    else m_clock.Advance(m_periodMs);
     return true;
 }
 
@@ -129,6 +268,7 @@ void ScriptRunner::Execute(const Command& c) {
         m_periodMs = std::stoll(a[0]);
     } else if (c.name == "frames") {
         if (!m_programEnded) m_framesLeft = std::stoll(a[0]);
+        if (m_session) m_session->StopAfterMoveTicks(std::nullopt);
     } else if (c.name == "keys") {
         m_keyboard.held.fill(0);
         for (const auto& k : a) m_keyboard.held[static_cast<size_t>(*ScanByKeyName(k, true))] = 0x80;
@@ -164,6 +304,31 @@ void ScriptRunner::Execute(const Command& c) {
         }
     } else if (c.name == "pointer") {
         m_out << (m_form.systemPointerHidden ? "{\"pointer\":false}" : "{\"pointer\":true}") << "\n";
+    } else if (c.name == "ticks") {
+        if (m_session && !m_programEnded) {
+            m_ticksTarget = m_session->MoveTicksRun() + std::stoll(a[0]);
+            m_session->StopAfterMoveTicks(m_ticksTarget);
+        }
+    } else if (c.name == "netstate") {
+        if (m_session) m_out << m_session->StateJson(m_program->State()) << "\n";
+        else m_out << "{\"net\":\"none\"}\n";
+    } else if (c.name == "netstats") {
+        if (m_session) {
+            const net::NetSession::Stats st = m_session->Statistics();
+            m_out << Json()
+                         .Field("delay", m_session->Delay())
+                         .Field("elapsedMs", st.elapsedMs)
+                         .Field("moveTicks", st.moveTicks)
+                         .Field("stalls", st.stalls)
+                         .Field("longestStallMs", st.longestStallMs)
+                         .Field("bytesSent", static_cast<int64_t>(st.bytesSent))
+                         .Field("bytesReceived", static_cast<int64_t>(st.bytesReceived))
+                         .Field("rejected", static_cast<int64_t>(m_session->Rejected().Total()))
+                         .Text()
+                  << "\n";
+        } else {
+            m_out << "{\"net\":\"none\"}\n";
+        }
     } else if (c.name == "draws") {
         for (const auto& op : m_display.LastFrame()) m_out << op << "\n";
     }

@@ -9,11 +9,18 @@
 #include "recording_display.h"
 #include "sim_pads.h"
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace zarvo::net {
+class NetSession;
+}
 
 namespace zarvo::sim {
 
@@ -50,6 +57,7 @@ public:
 class ScriptRunner {
 public:
     ScriptRunner(std::vector<Command> script, std::ostream& out);
+    ~ScriptRunner();
 
     // Runs the program from its activation until it ends or the script runs out. Returns the exit status.
     int Run(const std::filesystem::path& programFolder);
@@ -60,6 +68,22 @@ private:
     bool NextFrame();
     void Execute(const Command& c);
     void RunRest();
+    // A session: the transport, the handshake (before or after the program has read its settings, by
+    // side), and the clock following real time from here on. False when no session came about.
+    bool OpenSession(Platform& platform);
+    bool Handshake();
+    void FollowRealTime();
+    void PaceFrame();
+
+    struct NetPlan {
+        bool wanted = false;
+        bool host = false;
+        std::string target;  // port, or HOST:PORT
+        int32_t delayMs = 0;
+        int32_t lossPercent = 0;
+        std::optional<std::string> version;
+        uint32_t faultAt = 0;
+    };
 
     std::vector<Command> m_script;
     size_t m_next = 0;
@@ -75,6 +99,13 @@ private:
     SimForm m_form;
     SimControls m_controls;
     GameProgram* m_program = nullptr;
+
+    NetPlan m_net;
+    std::unique_ptr<net::NetSession> m_session;
+    std::optional<int64_t> m_ticksTarget;
+    std::chrono::steady_clock::time_point m_realStart;
+    std::chrono::steady_clock::time_point m_nextFrame;
+    int64_t m_virtualStart = 0;
 };
 
 }  // namespace zarvo::sim

@@ -35,7 +35,7 @@ start_xvfb() {
   local n tries
   for n in $(seq 140 200); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for tries in $(seq 1 50); do
       if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then

@@ -34,7 +34,7 @@ start_xvfb() {
   local n
   for n in $(seq 57 120); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb-$n.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset >"$work/xvfb-$n.log" 2>&1 &
     xvfb_pid=$!
     local tries
     for tries in $(seq 1 50); do

@@ -1,0 +1,414 @@
+// The session's handshake, its lockstep ticks on the shared timeline, the hash exchange and its end.
+#include "net_session.h"
+
+#include "core/game_program.h"
+#include "core/movement.h"
+#include "core/screens.h"
+#include "net/build_identity.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+namespace zarvo::net {
+
+namespace {
+
+constexpr const char* WaitingLine = "Waiting for the other player...";
+constexpr const char* LeftLine = "The other player left";
+constexpr const char* LostLine = "Connection lost";
+// The reason the side that quits gives for its own end.
+constexpr const char* QuitLine = "You left";
+
+std::string FieldText(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+std::string ProtocolLine(uint16_t mine, uint16_t theirs) {
+    return "Different protocols: this game speaks " + std::to_string(mine) + ", the other player's " +
+           std::to_string(theirs);
+}
+
+std::string BuildLine(const BuildIdentity& mine, const BuildIdentity& theirs) {
+    return "Different builds: this is " + DescribeBuild(mine) + ", the other player runs " + DescribeBuild(theirs);
+}
+
+void HoldBits(KeyState& keys, KeyBits bits, Scan::Code left, Scan::Code right, Scan::Code up, Scan::Code down) {
+    keys[left] = bits & Key::Left ? 0x80 : 0;
+    keys[right] = bits & Key::Right ? 0x80 : 0;
+    keys[up] = bits & Key::Up ? 0x80 : 0;
+    keys[down] = bits & Key::Down ? 0x80 : 0;
+}
+
+// Every local key set drives the local player.
+KeyBits LocalBits(const KeyState& keys) {
+    const auto any = [&](Scan::Code a, Scan::Code b) { return IsDown(keys, a) || IsDown(keys, b); };
+    KeyBits bits = 0;
+    if (any(Scan::Left, Scan::A)) bits |= Key::Left;
+    if (any(Scan::Right, Scan::D)) bits |= Key::Right;
+    if (any(Scan::Up, Scan::W)) bits |= Key::Up;
+    if (any(Scan::Down, Scan::S)) bits |= Key::Down;
+    return bits;
+}
+
+uint64_t NewSessionSeed() {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
+std::string Real(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+}  // namespace
+
+NetSession::NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,
+                       std::string peerName)
+    : m_side(side),
+      m_link(std::move(link)),
+      m_clock(clock),
+      m_out(out),
+      m_peerName(std::move(peerName)),
+      m_build(ThisBuild()),
+      m_startedMs(clock.NowMs()) {
+    m_status = side == Side::Host ? "Waiting for a player on port " + m_peerName + "..."
+                                  : "Connecting to " + m_peerName + "...";
+}
+
+NetSession::~NetSession() {
+    if (m_link) m_link->Close();
+}
+
+void NetSession::Send(const Message& message) {
+    if (m_link) m_link->Send(ChannelOf(message), EncodePacket(message));
+}
+
+NetSession::Phase NetSession::Handshake(int waitMs) {
+    if (m_phase != Phase::Handshake) return m_phase;
+    std::vector<TransportEvent> events;
+    m_link->Service(events, waitMs);
+    for (const TransportEvent& e : events) {
+        if (m_phase != Phase::Handshake) break;
+        switch (e.kind) {
+            case TransportEvent::Kind::Connected:
+                m_connectedMs = m_clock.NowMs();
+                if (m_side == Side::Guest) {
+                    Send(Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY});
+                    m_helloSentMs = m_clock.NowMs();
+                }
+                break;
+            case TransportEvent::Kind::Received: {
+                const Decoded d = DecodePacket(e.bytes);
+                if (!d.ok) m_rejected.Add(d.reason);
+                else if (ChannelOf(d.message) != e.channel) m_rejected.Add(Reject::WrongChannel);
+                else HandshakeMessage(d.message);
+                break;
+            }
+            case TransportEvent::Kind::Closed:
+                // A host goes on waiting when a guest goes away before it was taken.
+                if (m_side == Side::Host) break;
+                FailHandshake(e.reason == CloseReason::Busy ? "The host already has a player"
+                                                            : "Cannot reach " + m_peerName);
+                break;
+        }
+    }
+    if (m_phase == Phase::Handshake && m_side == Side::Guest && m_clock.NowMs() - m_startedMs >= ReachMs)
+        FailHandshake("Cannot reach " + m_peerName);
+    return m_phase;
+}
+
+void NetSession::HandshakeMessage(const Message& message) {
+    if (const auto* hello = std::get_if<Hello>(&message); hello && m_side == Side::Host) {
+        if (hello->protocol != ProtocolVersion)
+            return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, hello->protocol));
+        if (!SameBuild(m_build, hello->build)) return Refuse(RefusalReason::Build, BuildLine(m_build, hello->build));
+        // A host whose start-up failed has no settings to play with.
+        if (!m_settings) return FailHandshake("The game could not start");
+        const SessionSettings field = *m_settings;
+        if (field.dispX > hello->maxFieldX || field.dispY > hello->maxFieldY)
+            return Refuse(RefusalReason::FieldTooLarge, "The other player's screen cannot hold the field of " +
+                                                            FieldText(field.dispX, field.dispY) + " (at most " +
+                                                            FieldText(hello->maxFieldX, hello->maxFieldY) + ")");
+        // The round trip as packets take it: the link's own measure with this side's holding back, and
+        // what the other side held back its first packet for.
+        const int64_t sinceConnected = m_connectedMs < 0 ? 0 : std::max<int64_t>(0, m_clock.NowMs() - m_connectedMs);
+        m_delay = InputDelayFor(m_link->RoundTripMs() + sinceConnected);
+        m_seed = NewSessionSeed();
+        Send(Welcome{ProtocolVersion, m_build, field, m_seed, static_cast<uint8_t>(m_delay)});
+        Begin(m_clock.NowMs());
+    } else if (const auto* welcome = std::get_if<Welcome>(&message); welcome && m_side == Side::Guest) {
+        if (welcome->protocol != ProtocolVersion)
+            return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, welcome->protocol));
+        if (!SameBuild(m_build, welcome->build))
+            return Refuse(RefusalReason::Build, BuildLine(m_build, welcome->build));
+        const SessionSettings& s = welcome->settings;
+        if (s.dispX > m_maxFieldX || s.dispY > m_maxFieldY)
+            return Refuse(RefusalReason::FieldTooLarge, "This screen cannot hold the host's field of " +
+                                                            FieldText(s.dispX, s.dispY) + " (at most " +
+                                                            FieldText(m_maxFieldX, m_maxFieldY) + ")");
+        m_settings = s;
+        m_seed = welcome->sessionSeed;
+        m_delay = welcome->delay;
+        // The host started its timeline when it sent the Welcome, half a round trip ago: starting from then
+        // too keeps the two timelines together, so that D covers the way the keys travel.
+        const int64_t now = m_clock.NowMs();
+        Begin(m_helloSentMs < 0 ? now : now - (now - m_helloSentMs) / 2);
+    } else if (const auto* refusal = std::get_if<Refusal>(&message)) {
+        switch (refusal->reason) {
+            case RefusalReason::Protocol:
+                FailHandshake("Refused by the other player. " + ProtocolLine(ProtocolVersion, refusal->protocol));
+                break;
+            case RefusalReason::Build:
+                FailHandshake("Refused by the other player. " + BuildLine(m_build, refusal->build));
+                break;
+            case RefusalReason::FieldTooLarge:
+                FailHandshake(m_side == Side::Guest ? "Refused by the host: this screen cannot hold its field of " +
+                                                          FieldText(refusal->fieldX, refusal->fieldY)
+                                                    : "Refused by the other player: its screen cannot hold the field");
+                break;
+            case RefusalReason::Busy: FailHandshake("The host already has a player"); break;
+        }
+    } else {
+        m_rejected.Add(Reject::Unexpected);
+    }
+}
+
+void NetSession::Refuse(RefusalReason reason, const std::string& line) {
+    const SessionSettings field = m_settings.value_or(SessionSettings{});
+    const bool host = m_side == Side::Host;
+    Send(Refusal{reason, ProtocolVersion, m_build, host ? field.dispX : m_maxFieldX, host ? field.dispY : m_maxFieldY});
+    FailHandshake(line);
+}
+
+void NetSession::FailHandshake(const std::string& line) {
+    m_failure = line;
+    m_phase = Phase::Ended;
+    if (m_link) m_link->Close();
+    m_link.reset();
+}
+
+void NetSession::Begin(int64_t timelineStartMs) {
+    m_phase = Phase::Running;
+    m_inputs.emplace(m_side, m_delay);
+    m_timeline.emplace(timelineStartMs);
+    m_lastHeardMs = m_clock.NowMs();
+}
+
+void NetSession::SettingsLoaded(MatchState& match) {
+    if (m_side == Side::Host) m_settings = SettingsOf(match);
+    else if (m_settings) ApplySettings(match, *m_settings);
+}
+
+bool NetSession::Field(int32_t& width, int32_t& height) const {
+    if (m_side != Side::Guest || !m_settings) return false;
+    width = m_settings->dispX;
+    height = m_settings->dispY;
+    return true;
+}
+
+bool NetSession::TakeAction(const MenuAction& action, ProgramState& state) {
+    if (action.kind != MenuAction::Kind::StartMatch) return false;
+    if (m_phase != Phase::Running) {
+        // A local match after the session: the reason has been read.
+        state.screen.Notice.clear();
+        return false;
+    }
+    // Only the host starts a match, on both machines at once; the guest's Play does nothing.
+    if (m_side == Side::Host)
+        if (const auto command = m_inputs->Issue(CommandKind::Play)) Send(*command);
+    return true;
+}
+
+void NetSession::Frame(ProgramState& state, KeyboardDevice& keyboard) {
+    if (m_phase != Phase::Running) return;
+    Receive(state);
+    if (m_phase != Phase::Running) return;
+    const int64_t now = m_clock.NowMs();
+    if (now - m_lastHeardMs >= SilenceMs) return End(state, LostLine);
+
+    const int ran = m_timeline->RunDue(now, [&](const DueTick& t) {
+        if (t.kind == TickKind::Move) return RunMoveTick(state, keyboard);
+        if (state.timers.tmrTimeLimit.Enabled()) ClockTick(state.match);
+        return true;
+    });
+    // While waiting, say again what was said: a lost packet must not stall both sides for good.
+    if (ran == 0)
+        if (const auto out = m_inputs->Outgoing()) Send(*out);
+    if (const auto tick = m_hashes.Desync()) {
+        Send(Leave{LeaveReason::Desync, *tick});
+        End(state, "Desync at tick " + std::to_string(*tick));
+    }
+}
+
+void NetSession::Receive(ProgramState& state) {
+    std::vector<TransportEvent> events;
+    m_link->Service(events, 0);
+    for (const TransportEvent& e : events) {
+        if (m_phase != Phase::Running) return;
+        if (e.kind == TransportEvent::Kind::Closed)
+            return End(state, e.reason == CloseReason::Left ? LeftLine : LostLine);
+        if (e.kind != TransportEvent::Kind::Received) continue;
+        m_lastHeardMs = m_clock.NowMs();
+        const Decoded d = DecodePacket(e.bytes);
+        std::optional<Reject> rejected;
+        if (!d.ok) rejected = d.reason;
+        else if (ChannelOf(d.message) != e.channel) rejected = Reject::WrongChannel;
+        else if (const auto* run = std::get_if<InputRun>(&d.message)) rejected = m_inputs->Receive(*run);
+        else if (const auto* command = std::get_if<Command>(&d.message)) rejected = m_inputs->Receive(*command);
+        else if (const auto* hash = std::get_if<StateHash>(&d.message))
+            rejected = m_hashes.Receive(*hash, m_inputs->NextTick());
+        else if (const auto* leave = std::get_if<Leave>(&d.message))
+            return End(state, leave->reason == LeaveReason::Desync ? "Desync at tick " + std::to_string(leave->tick)
+                                                                   : std::string(LeftLine));
+        else rejected = Reject::Unexpected;
+        if (rejected) m_rejected.Add(*rejected);
+    }
+}
+
+bool NetSession::RunMoveTick(ProgramState& state, KeyboardDevice& keyboard) {
+    if (m_tickLimit && MoveTicksRun() >= *m_tickLimit) return false;
+    const int64_t now = m_clock.NowMs();
+    if (!m_inputs->MayRun()) {
+        if (m_waitingSinceMs < 0) m_waitingSinceMs = now;
+        m_waitShown = now - m_waitingSinceMs >= WaitShownMs;
+        return false;
+    }
+    if (m_waitingSinceMs >= 0) {
+        ++m_stalls;
+        m_longestStallMs = std::max(m_longestStallMs, now - m_waitingSinceMs);
+    }
+    m_waitingSinceMs = -1;
+    m_waitShown = false;
+
+    const TickInputs in = m_inputs->Inputs();
+    for (const StampedCommand& c : in.commands) RunCommand(c, state);
+
+    KeyState local{};
+    try {
+        keyboard.GetDeviceState(local);
+    } catch (const GameError&) {
+        // The tick is shared and runs anyway; this side's keys count as released.
+        local.fill(0);
+    }
+    MatchState& match = state.match;
+    // Escape closes the match on both machines at the tick its command is stamped for.
+    if (IsDown(local, Scan::Escape) && match.GameState == GameScreen::StatePlaying && !m_closeIssued)
+        if (const auto command = m_inputs->Issue(CommandKind::CloseMatch)) {
+            Send(*command);
+            m_closeIssued = true;
+        }
+
+    const uint32_t tick = m_inputs->NextTick();
+    KeyState keys{};
+    HoldBits(keys, in.keys[0], Scan::Left, Scan::Right, Scan::Up, Scan::Down);
+    HoldBits(keys, in.keys[1], Scan::A, Scan::D, Scan::W, Scan::S);
+    // The overlay is each machine's own.
+    keys[Scan::Tab] = local[Scan::Tab];
+    if (state.timers.tmrMove.Enabled()) MoveTick(match, keys, PlacementSeed(m_seed, tick));
+    if (m_faultAt != 0 && tick == m_faultAt) match.Players[1].X += 1;
+
+    m_inputs->Advance(LocalBits(local));
+    if (const auto out = m_inputs->Outgoing()) Send(*out);
+    const uint32_t ran = m_inputs->NextTick();
+    if (HashExchange::IsHashTick(ran)) {
+        const uint64_t hash =
+            SharedStateHash(match, {state.timers.tmrMove.Enabled(), state.timers.tmrTimeLimit.Enabled()});
+        m_hashes.RecordLocal(ran, hash);
+        Send(StateHash{ran, hash});
+    }
+    return true;
+}
+
+void NetSession::RunCommand(const StampedCommand& command, ProgramState& state) {
+    MatchState& match = state.match;
+    if (command.kind == CommandKind::Play) {
+        // From whatever screen this machine shows.
+        ShowScreen(match, state.screen, GameScreen::StatePlaying);
+        state.timers.tmrMove.SetEnabled(true);
+        state.timers.tmrTimeLimit.SetEnabled(true);
+    } else if (match.GameState == GameScreen::StatePlaying) {
+        state.timers.tmrMove.SetEnabled(false);
+        state.timers.tmrTimeLimit.SetEnabled(false);
+        EndMatch(match);
+    }
+    if (command.from == m_side) m_closeIssued = false;
+}
+
+void NetSession::End(ProgramState& state, const std::string& reason) {
+    if (m_phase == Phase::Ended) return;
+    m_phase = Phase::Ended;
+    m_endReason = reason;
+    m_waitShown = false;
+    const int32_t p1 = state.match.Players[1].Score, p2 = state.match.Players[2].Score;
+    state.timers.tmrMove.SetEnabled(false);
+    state.timers.tmrTimeLimit.SetEnabled(false);
+    EndMatch(state.match);
+    state.screen.Notice = reason;
+    m_endedMs = m_clock.NowMs();
+    if (m_link) {
+        m_bytesSent = m_link->BytesSent();
+        m_bytesReceived = m_link->BytesReceived();
+        m_link->Close();
+    }
+    m_link.reset();
+    m_out << "session ended: " << reason << ", score " << p1 << ":" << p2 << "\n";
+    m_out.flush();
+}
+
+void NetSession::ProgramEnds(ProgramState& state) {
+    if (m_phase != Phase::Running) return;
+    Send(Leave{LeaveReason::Quit, 0});
+    End(state, QuitLine);
+}
+
+std::string NetSession::FrameRateSuffix() const {
+    return m_phase == Phase::Running ? "  delay " + std::to_string(m_delay) : std::string();
+}
+
+void NetSession::DrawOver(DrawContext& ctx) {
+    if (m_phase != Phase::Running || !m_waitShown) return;
+    GuardedDisplay display(ctx.display);
+    display.SetForeColor(FrameRateColour);
+    display.SetFont(FontSource::Label);
+    GuardedStep(
+        [&] { ctx.display.DrawText(CentredLabelX(ctx.match, WaitingLine), ResultLineY(ctx.match), WaitingLine); });
+}
+
+NetSession::Stats NetSession::Statistics() const {
+    Stats s;
+    if (!m_timeline) return s;
+    s.elapsedMs = (m_endedMs >= 0 ? m_endedMs : m_clock.NowMs()) - m_timeline->StartMs();
+    s.moveTicks = m_timeline->MoveTicksRun();
+    s.stalls = m_stalls;
+    s.longestStallMs = m_longestStallMs;
+    s.bytesSent = m_link ? m_link->BytesSent() : m_bytesSent;
+    s.bytesReceived = m_link ? m_link->BytesReceived() : m_bytesReceived;
+    return s;
+}
+
+std::string NetSession::StateJson(const ProgramState& state) const {
+    const MatchState& m = state.match;
+    const TimerSwitches timers{state.timers.tmrMove.Enabled(), state.timers.tmrTimeLimit.Enabled()};
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(SharedStateHash(m, timers)));
+    std::ostringstream j;
+    j << "{\"tick\":" << MoveTicksRun() << ",\"hash\":\"" << hash << "\",\"players\":[";
+    for (int i = 1; i <= 2; ++i) {
+        const auto& p = m.Players[i];
+        j << (i == 2 ? "," : "") << "{\"X\":" << Real(p.X) << ",\"Y\":" << Real(p.Y) << ",\"MX\":" << Real(p.MX)
+          << ",\"MY\":" << Real(p.MY) << ",\"Active\":" << (p.Active ? "true" : "false") << ",\"Score\":" << p.Score
+          << "}";
+    }
+    j << "],\"DropPending\":" << (m.DropPending ? "true" : "false") << ",\"TimeToDrop\":" << m.TimeToDrop
+      << ",\"LastHitter\":" << m.LastHitter << ",\"ElapsedSeconds\":" << m.ElapsedSeconds
+      << ",\"MatchResult\":" << static_cast<int32_t>(m.MatchResult) << ",\"tmrMove\":" << timers.tmrMove
+      << ",\"tmrTimeLimit\":" << timers.tmrTimeLimit
+      << ",\"playing\":" << (m.GameState == GameScreen::StatePlaying ? "true" : "false") << ",\"dispX\":" << m.dispX
+      << ",\"dispY\":" << m.dispY << ",\"Bouncing\":" << m.Bouncing << ",\"TimeLimit\":" << m.TimeLimit
+      << ",\"FragLimit\":" << m.FragLimit << ",\"SpeedLimit\":" << m.SpeedLimit << "}";
+    return j.str();
+}
+
+}  // namespace zarvo::net

@@ -1,0 +1,127 @@
+// A network session of two machines: the handshake, then the match in lockstep on the shared timeline,
+// the hash exchange and the session's end. The program consults it through SessionHooks.
+#pragma once
+
+#include "core/clock.h"
+#include "core/session_hooks.h"
+#include "net/lockstep_inputs.h"
+#include "net/shared_timeline.h"
+#include "net/state_hash.h"
+#include "net/transport.h"
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zarvo::net {
+
+class NetSession final : public SessionHooks {
+public:
+    enum class Phase : uint8_t { Handshake, Running, Ended };
+
+    // Without a packet for this long the other machine counts as gone.
+    static constexpr int64_t SilenceMs = 5000;
+    // A guest that has no answer by then gives up.
+    static constexpr int64_t ReachMs = 10000;
+    // Waiting this long for the other's keys shows it on the screen.
+    static constexpr int64_t WaitShownMs = 500;
+
+    // `peerName` is "HOST:PORT" for the guest's lines; `out` takes the line printed when the session ends.
+    NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,
+               std::string peerName = {});
+    ~NetSession() override;
+
+    // Before the handshake: what this side says it is, and the largest field its renderer holds.
+    void SetIdentity(const BuildIdentity& build) { m_build = build; }
+    void SetMaxField(uint16_t width, uint16_t height) { m_maxFieldX = width, m_maxFieldY = height; }
+    // The host's settings, which it sends; before the handshake ends.
+    void SetHostSettings(const SessionSettings& settings) { m_settings = settings; }
+    // A test aid: this side alone shifts a ball at movement tick `tick`, which the hash exchange must catch.
+    void InjectFaultAt(uint32_t tick) { m_faultAt = tick; }
+
+    // One pass of the handshake, waiting up to `waitMs` for the link. The log box shows Status() meanwhile;
+    // FailureLine() says why it ended without a session.
+    Phase Handshake(int waitMs);
+    Phase CurrentPhase() const { return m_phase; }
+    const std::string& Status() const { return m_status; }
+    const std::string& FailureLine() const { return m_failure; }
+    const std::string& EndReason() const { return m_endReason; }
+    int32_t Delay() const { return m_delay; }
+
+    // `ticks N`: no movement tick runs beyond `count` run in all, until cleared.
+    void StopAfterMoveTicks(std::optional<int64_t> count) { m_tickLimit = count; }
+    int64_t MoveTicksRun() const { return m_timeline ? m_timeline->MoveTicksRun() : 0; }
+    const RejectCounts& Rejected() const { return m_rejected; }
+    // How the session went: for the benchmark.
+    struct Stats {
+        int64_t elapsedMs = 0;  // since the timeline started, up to now or the end
+        int64_t moveTicks = 0;
+        int64_t stalls = 0;  // waits for the other's keys
+        int64_t longestStallMs = 0;
+        uint64_t bytesSent = 0;  // payload handed to the link
+        uint64_t bytesReceived = 0;
+    };
+    Stats Statistics() const;
+    // The tick number, the hash and the shared state as one JSON object.
+    std::string StateJson(const ProgramState& state) const;
+
+    // SessionHooks
+    bool RunsTicks() const override { return m_phase == Phase::Running; }
+    void SettingsLoaded(MatchState& match) override;
+    bool Field(int32_t& width, int32_t& height) const override;
+    bool TakeAction(const MenuAction& action, ProgramState& state) override;
+    void Frame(ProgramState& state, KeyboardDevice& keyboard) override;
+    std::string FrameRateSuffix() const override;
+    void DrawOver(DrawContext& ctx) override;
+    void ProgramEnds(ProgramState& state) override;
+
+private:
+    void Send(const Message& message);
+    void HandshakeMessage(const Message& message);
+    void Refuse(RefusalReason reason, const std::string& line);
+    void Begin(int64_t timelineStartMs);
+    void Receive(ProgramState& state);
+    bool RunMoveTick(ProgramState& state, KeyboardDevice& keyboard);
+    void RunCommand(const StampedCommand& command, ProgramState& state);
+    void End(ProgramState& state, const std::string& reason);
+    void FailHandshake(const std::string& line);
+
+    Side m_side;
+    std::unique_ptr<Transport> m_link;
+    const Clock& m_clock;
+    std::ostream& m_out;
+    std::string m_peerName;
+    Phase m_phase = Phase::Handshake;
+
+    BuildIdentity m_build;
+    uint16_t m_maxFieldX = MaxFieldSide;
+    uint16_t m_maxFieldY = MaxFieldSide;
+    std::optional<SessionSettings> m_settings;
+    uint64_t m_seed = 0;
+    int32_t m_delay = MinDelay;
+    int64_t m_startedMs;
+    int64_t m_connectedMs = -1;
+    int64_t m_helloSentMs = -1;
+    std::string m_status;
+    std::string m_failure;
+
+    std::optional<LockstepInputs> m_inputs;
+    std::optional<SharedTimeline> m_timeline;
+    HashExchange m_hashes;
+    RejectCounts m_rejected;
+    int64_t m_lastHeardMs = 0;
+    int64_t m_waitingSinceMs = -1;
+    bool m_waitShown = false;
+    bool m_closeIssued = false;
+    uint32_t m_faultAt = 0;
+    std::optional<int64_t> m_tickLimit;
+    std::string m_endReason;
+    int64_t m_endedMs = -1;
+    int64_t m_stalls = 0;
+    int64_t m_longestStallMs = 0;
+    uint64_t m_bytesSent = 0;
+    uint64_t m_bytesReceived = 0;
+};
+
+}  // namespace zarvo::net

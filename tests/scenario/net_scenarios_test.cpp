@@ -1,0 +1,308 @@
+// Two zarvo-sim processes play one session over loopback, each from its own script, in real time.
+#include "json_value.h"
+#include "sim_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace zarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One driver process running in the background.
+class SimProcess {
+public:
+    SimProcess(const ProgramFolder& folder, const std::string& script) : m_work(folder.Path().string() + "-net") {
+        fs::create_directories(m_work);
+        std::ofstream(m_work / "script.txt") << script;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (m_work / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (m_work / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string sim = ZARVO_SIM, dir = folder.Path().string(), file = (m_work / "script.txt").string();
+        char* argv[] = {const_cast<char*>(sim.c_str()), const_cast<char*>(dir.c_str()), const_cast<char*>(file.c_str()),
+                        nullptr};
+        if (posix_spawn(&m_pid, sim.c_str(), &actions, nullptr, argv, environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~SimProcess() {
+        if (m_pid > 0 && !m_done) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(m_work, ec);
+    }
+
+    // The port a host printed, once it listens.
+    int Port() const {
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            std::istringstream out(Slurp(m_work / "out.txt"));
+            for (std::string line; std::getline(out, line);)
+                if (line.find("\"listening\"") != std::string::npos)
+                    return static_cast<int>(JsonValue::Parse(line).Num("port"));
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+    // Waits for the end; a process still running after `limit` is killed and counts as failed.
+    SimRun Finish(std::chrono::seconds limit = 90s) {
+        int raw = 0;
+        for (auto until = std::chrono::steady_clock::now() + limit;;) {
+            if (waitpid(m_pid, &raw, WNOHANG) == m_pid) break;
+            if (std::chrono::steady_clock::now() > until) {
+                kill(m_pid, SIGKILL);
+                waitpid(m_pid, &raw, 0);
+                raw = -1;
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        m_done = true;
+        SimRun run;
+        run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::istringstream out(Slurp(m_work / "out.txt"));
+        for (std::string line; std::getline(out, line);) run.lines.push_back(line);
+        run.errors = Slurp(m_work / "err.txt");
+        return run;
+    }
+    void Kill() { kill(m_pid, SIGKILL); }
+    void Signal(int sig) { kill(m_pid, sig); }
+    // Waits until the process has printed a line holding `part`.
+    bool Printed(const std::string& part, std::chrono::seconds limit = 30s) const {
+        for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+            if (Slurp(m_work / "out.txt").find(part) != std::string::npos) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+private:
+    fs::path m_work;
+    pid_t m_pid = -1;
+    bool m_done = false;
+};
+
+std::string Replace(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at; (at = text.find(what)) != std::string::npos;) text.replace(at, what.size(), with);
+    return text;
+}
+
+struct Pair {
+    SimRun host, guest;
+};
+
+// The host's script first; the guest's names the host's port as PORT.
+Pair Play(const ProgramFolder& hostFolder, const std::string& hostScript, const ProgramFolder& guestFolder,
+          const std::string& guestScript) {
+    SimProcess host(hostFolder, hostScript);
+    const int port = host.Port();
+    EXPECT_GT(port, 0) << "the host never listened";
+    SimProcess guest(guestFolder, Replace(guestScript, "PORT", std::to_string(port)));
+    Pair p;
+    p.guest = guest.Finish();
+    p.host = host.Finish();
+    return p;
+}
+
+std::vector<std::string> Matching(const SimRun& run, const std::string& part) {
+    std::vector<std::string> found;
+    for (const auto& l : run.lines)
+        if (l.find(part) != std::string::npos) found.push_back(l);
+    return found;
+}
+
+// Button 1 of the 800 x 600 field the test settings have.
+constexpr const char* PressPlay = "move 335 225\npress\n";
+
+TEST(NetSession, BothMachinesEndAMatchInTheSameStateOverADelayingLossyLink) {
+    for (const auto& [delay, loss] : {std::pair{0, 0}, std::pair{40, 5}}) {
+        SCOPED_TRACE("delay " + std::to_string(delay) + " ms, loss " + std::to_string(loss) + " %");
+        const std::string link = "netlink " + std::to_string(delay) + " " + std::to_string(loss) + "\n";
+        ProgramFolder hostFolder, guestFolder;
+        const Pair p = Play(hostFolder,
+                            "net host 0\n" + link + "ticks 1\n" + PressPlay +
+                                "keys Left Up\nticks 120\nkeys Right Down\nticks 180\nnetstate\nframes 150\n",
+                            guestFolder,
+                            "net join 127.0.0.1:PORT\n" + link +
+                                "keys D S\nticks 150\nkeys A W Right\nticks 151\nnetstate\nframes 150\n");
+        const auto hostStates = Matching(p.host, "\"tick\":"), guestStates = Matching(p.guest, "\"tick\":");
+        ASSERT_EQ(hostStates.size(), 1u) << p.host.errors;
+        ASSERT_EQ(guestStates.size(), 1u) << p.guest.errors;
+        EXPECT_EQ(hostStates[0], guestStates[0]);
+        const JsonValue state = JsonValue::Parse(hostStates[0]);
+        EXPECT_EQ(state.Num("tick"), 301);
+        EXPECT_TRUE(state.Flag("playing"));
+        // Both players moved, and the walls they ran into scored.
+        EXPECT_GT(state.Num("players.0.Score") + state.Num("players.1.Score"), 0);
+        EXPECT_NE(state.Num("players.1.X"), 527);
+        EXPECT_EQ(Matching(p.host, "Desync").size(), 0u);
+    }
+}
+
+TEST(NetSession, AStateChangedOnOneSideEndsTheSessionOnBothWithTheDesyncTick) {
+    ProgramFolder hostFolder, guestFolder;
+    const Pair p = Play(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "keys Left\nticks 200\n",
+                        guestFolder, "net join 127.0.0.1:PORT\nnetfault 100\nkeys S\nticks 200\n");
+    EXPECT_EQ(Matching(p.host, "session ended: Desync at tick 120,").size(), 1u) << p.host.errors;
+    EXPECT_EQ(Matching(p.guest, "session ended: Desync at tick 120,").size(), 1u) << p.guest.errors;
+}
+
+TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSilence) {
+    {
+        ProgramFolder hostFolder, guestFolder;
+        const Pair p = Play(hostFolder,
+                            "net host 0\nticks 1\n" + std::string(PressPlay) +
+                                "ticks 400\nframes 2\ndraws\n"
+                                "state\n",
+                            guestFolder, "net join 127.0.0.1:PORT\nticks 60\n");
+        EXPECT_EQ(Matching(p.guest, "session ended: You left, score 0:0").size(), 1u) << p.guest.errors;
+        EXPECT_EQ(Matching(p.host, "session ended: The other player left").size(), 1u) << p.host.errors;
+        // The menu shows the reason where the result goes, and the match timers are off.
+        const auto notice = Matching(p.host, "\"text\":\"The other player left\"");
+        ASSERT_EQ(notice.size(), 1u);
+        EXPECT_EQ(JsonValue::Parse(notice[0]).Num("y"), 460);
+        EXPECT_TRUE(Matching(p.host, "Won!").empty()) << "the reason replaces the result line";
+        ASSERT_EQ(p.host.States().size(), 1u);
+        EXPECT_FALSE(p.host.States()[0].Flag("tmrMove"));
+        EXPECT_EQ(p.host.States()[0].Num("GameState"), 0);
+    }
+    {
+        ProgramFolder hostFolder, guestFolder;
+        SimProcess host(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 100000\n");
+        const int port = host.Port();
+        SimProcess guest(guestFolder, "net join 127.0.0.1:" + std::to_string(port) + "\nticks 100000\n");
+        std::this_thread::sleep_for(2s);
+        guest.Kill();
+        const auto killed = std::chrono::steady_clock::now();
+        const SimRun run = host.Finish(30s);
+        const auto waited = std::chrono::steady_clock::now() - killed;
+        EXPECT_EQ(Matching(run, "session ended: Connection lost").size(), 1u) << run.errors;
+        EXPECT_GE(waited, 4s);
+        EXPECT_LE(waited, 12s);
+    }
+}
+
+TEST(NetSession, ALateOtherSideIsShownAfterHalfASecondAndEscapeClosesTheMatchOnBoth) {
+    ProgramFolder hostFolder, guestFolder;
+    SimProcess host(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) +
+                                    "ticks 30\nnetstate\nframes 20\ndraws\nframes 60\ndraws\nticks 60\nnetstate\n"
+                                    "frames 100\n");
+    const int port = host.Port();
+    SimProcess guest(guestFolder, "net join 127.0.0.1:" + std::to_string(port) +
+                                      "\nticks 40\nkeys Escape\nticks 30\nkeys\nticks 21\nnetstate\nframes 100\n");
+    ASSERT_TRUE(host.Printed("\"tick\":31"));
+    // The guest stops answering for a while: the host's frames go on, its ticks wait.
+    guest.Signal(SIGSTOP);
+    ASSERT_TRUE(host.Printed("\"op\":\"flip\""));
+    std::this_thread::sleep_for(1500ms);
+    guest.Signal(SIGCONT);
+    const SimRun g = guest.Finish(), h = host.Finish();
+    // The two frames `draws` printed, each up to its flip.
+    std::vector<std::vector<JsonValue>> frames(1);
+    for (const auto& l : h.lines) {
+        if (l.find("\"op\":\"text\"") != std::string::npos) frames.back().push_back(JsonValue::Parse(l));
+        if (l.find("\"op\":\"flip\"") != std::string::npos) frames.emplace_back();
+    }
+    ASSERT_GE(frames.size(), 3u) << h.errors;
+    const auto shown = [&](const std::vector<JsonValue>& frame, const std::string& text) {
+        int n = 0;
+        for (const auto& t : frame) n += t.Str("text") == text;
+        return n;
+    };
+    // The first within the half second, the second after it.
+    EXPECT_EQ(shown(frames[0], "Waiting for the other player..."), 0);
+    EXPECT_EQ(shown(frames[1], "Waiting for the other player..."), 1);
+    std::vector<JsonValue> texts = frames[0];
+    texts.insert(texts.end(), frames[1].begin(), frames[1].end());
+    bool delayShown = false;
+    for (const auto& t : texts)
+        if (t.Str("text").find("  delay 1") != std::string::npos) delayShown = true;
+    EXPECT_TRUE(delayShown);
+    for (const auto& t : texts)
+        if (t.Str("text") == "Waiting for the other player...") {
+            EXPECT_EQ(t.Str("font"), "label");
+            EXPECT_EQ(t.Num("y"), 460) << "the result line's height on 800 x 600";
+            EXPECT_EQ(t.At("colour").items.at(0).number, 255);
+        }
+    // The guest's Escape closed the match on both machines, and the hashes that followed agreed.
+    const auto hs = Matching(h, "\"tick\":"), gs = Matching(g, "\"tick\":91");
+    ASSERT_EQ(hs.size(), 2u) << h.errors;
+    ASSERT_EQ(gs.size(), 1u) << g.errors;
+    for (const std::string& line : {hs[1], gs[0]}) {
+        EXPECT_FALSE(JsonValue::Parse(line).Flag("playing"));
+        EXPECT_EQ(JsonValue::Parse(line).Num("tmrMove"), 0);
+        EXPECT_NE(JsonValue::Parse(line).Num("MatchResult"), 0);
+    }
+    EXPECT_TRUE(JsonValue::Parse(hs[0]).Flag("playing"));
+    EXPECT_TRUE(Matching(h, "Desync").empty());
+    EXPECT_TRUE(Matching(g, "Desync").empty());
+}
+
+TEST(NetSession, AnotherVersionIsRefusedWithALineOnBothSides) {
+    ProgramFolder hostFolder, guestFolder;
+    const Pair p =
+        Play(hostFolder, "net host 0\nticks 10\n", guestFolder, "net join 127.0.0.1:PORT\nnetversion 0.9\nticks 10\n");
+    EXPECT_EQ(p.host.status, 1);
+    EXPECT_EQ(p.guest.status, 1);
+    ASSERT_EQ(Matching(p.host, "\"failed\"").size(), 1u) << p.host.errors;
+    ASSERT_EQ(Matching(p.guest, "\"failed\"").size(), 1u) << p.guest.errors;
+    EXPECT_NE(Matching(p.host, "Different builds").at(0).find("zarvo 0.9"), std::string::npos);
+    EXPECT_NE(Matching(p.guest, "Refused by the other player. Different builds").at(0).find("zarvo 0.9"),
+              std::string::npos);
+}
+
+TEST(NetSession, TheHostsSettingsHoldOnBothAndTheGuestsFileIsLeftAlone) {
+    ProgramFolder hostFolder(ConfigText({{"dispX", "800"}, {"dispY", "600"}, {"FragLimit", "7"}, {"SpeedLimit", "9"}}));
+    ProgramFolder guestFolder(ConfigText({{"FragLimit", "3"}, {"TimeLimit", "1"}}));
+    const std::string before = guestFolder.ReadFile("kestrum/config.cfg");
+    const Pair p =
+        Play(hostFolder, "net host 0\nticks 1\nmove 335 225\npress\nticks 60\nnetstate\nframes 100\n", guestFolder,
+             // The guest looks at the credits when the host's Play brings it into the match.
+             "net join 127.0.0.1:PORT\nmove 335 345\npress\nticks 61\nnetstate\nstate\nframes 100\n");
+    const auto hostStates = Matching(p.host, "\"tick\":"), guestStates = Matching(p.guest, "\"tick\":");
+    ASSERT_EQ(guestStates.size(), 1u) << p.guest.errors;
+    ASSERT_EQ(hostStates.size(), 1u) << p.host.errors;
+    EXPECT_EQ(hostStates[0], guestStates[0]);
+    const JsonValue state = JsonValue::Parse(guestStates[0]);
+    EXPECT_EQ(state.Num("dispX"), 800);
+    EXPECT_EQ(state.Num("FragLimit"), 7);
+    EXPECT_EQ(state.Num("SpeedLimit"), 9);
+    EXPECT_TRUE(state.Flag("playing"));
+    EXPECT_EQ(guestFolder.ReadFile("kestrum/config.cfg"), before);
+}
+
+TEST(NetSession, APortInUseIsRefusedBeforeAnything) {
+    ProgramFolder first, second;
+    SimProcess host(first, "net host 0\nticks 100000\n");
+    const int port = host.Port();
+    ASSERT_GT(port, 0);
+    const SimRun run = RunSim(second, "net host " + std::to_string(port) + "\nframes 1\nstate\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("zarvo: cannot listen on UDP port " + std::to_string(port) + ": Address already in use"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(run.lines.empty());
+}
+
+}  // namespace
+}  // namespace zarvo::test
