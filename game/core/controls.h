@@ -36,6 +36,8 @@ public:
     KeyState KeysFor(const KeyState& keyboard, bool padsAct) const;
 
     void WallHits(const std::array<bool, 2>& byPlayer, ControlsPlatform* devices) const;
+    // A hit that every connected pad feels: in a session, all of them steer this machine's one player.
+    void EveryPadHit(ControlsPlatform* devices) const { WallHits({true, true}, devices); }
     std::optional<PadNotice> NoticeAt(int64_t nowMs, int32_t dispY) const { return m_pads.NoticeAt(nowMs, dispY); }
     const PadMapping& Pads() const { return m_pads; }
 

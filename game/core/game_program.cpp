@@ -103,10 +103,16 @@ bool GameProgram::Apply(const MenuAction& action) {
     return true;
 }
 
+KeyState GameProgram::LocalKeys() {
+    m_platform.keyboard.GetDeviceState(m_keys);
+    return m_controls.KeysFor(m_keys, m_phase == ProgramPhase::ScreenLoop);
+}
+
+void GameProgram::LocalWallHit() { m_controls.EveryPadHit(m_platform.controls); }
+
 void GameProgram::OnMoveTimer() {
     // A key state that cannot be read ends the tick before its first rule.
-    m_platform.keyboard.GetDeviceState(m_keys);
-    const KeyState keys = m_controls.KeysFor(m_keys, m_phase == ProgramPhase::ScreenLoop);
+    const KeyState keys = LocalKeys();
     const TickResult result = MoveTick(m_state.match, keys, m_platform.clock.Seed());
     // Escape stops both timers, also when the tick went on to fail.
     if (result.escapeSeen) {
@@ -126,6 +132,8 @@ void GameProgram::OnPadEvent(const InputEvent& e) {
 void GameProgram::OnStartButton() {
     switch (m_state.match.GameState) {
         case GameScreen::StatePlaying:
+            // In a session the match closes on both machines, as that machine's Escape closes it.
+            if (m_platform.session && m_platform.session->TakeClose(m_state)) break;
             // As an Escape seen by the keyboard step.
             m_state.timers.tmrMove.SetEnabled(false);
             m_state.timers.tmrTimeLimit.SetEnabled(false);
@@ -258,7 +266,7 @@ void GameProgram::Frame() {
         return;
     }
     SessionHooks* session = m_platform.session;
-    if (session) session->Frame(m_state, m_platform.keyboard);
+    if (session) session->Frame(m_state, *this);
     GuardedDisplay display(m_platform.display);
     DrawContext draw{m_platform.display, m_state.match, m_state.screen, m_platform.clock, m_platform.decimalSeparator};
     display.ClearBackBuffer();

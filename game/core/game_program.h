@@ -8,6 +8,7 @@
 #include "match_timers.h"
 #include "menu.h"
 #include "platform.h"
+#include "session_hooks.h"
 
 #include <optional>
 
@@ -34,7 +35,7 @@ enum class ProgramPhase : uint8_t {
     Ended,
 };
 
-class GameProgram {
+class GameProgram : private LocalControls {
 public:
     static constexpr int PausePasses = 6001;
 
@@ -83,6 +84,9 @@ private:
     // True when the action leaves the pass going on.
     bool Apply(const MenuAction& action);
     void OnMoveTimer();
+    // LocalControls: what a session's tick takes from this machine, as a local tick does.
+    KeyState LocalKeys() override;
+    void LocalWallHit() override;
     void OnPadEvent(const InputEvent& e);
     void OnStartButton();
     void DrawPadNotice(GuardedDisplay& display);

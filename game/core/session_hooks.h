@@ -2,6 +2,8 @@
 // program runs on its own timers; inside one the session runs the ticks on the shared timeline instead.
 #pragma once
 
+#include "key_codes.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,7 +13,18 @@ struct DrawContext;
 struct MatchState;
 struct MenuAction;
 struct ProgramState;
-class KeyboardDevice;
+
+// This machine's controls as the program applies them to a tick of its own.
+class LocalControls {
+public:
+    virtual ~LocalControls() = default;
+
+    // The key state a local tick reads: the keyboard remapped, then the pads merged in. Throws GameError
+    // when the keyboard cannot be read.
+    virtual KeyState LocalKeys() = 0;
+    // The local player's ball hit a wall: every local pad steers that ball, so each one rumbles.
+    virtual void LocalWallHit() = 0;
+};
 
 class SessionHooks {
 public:
@@ -25,8 +38,10 @@ public:
     virtual bool Field(int32_t& width, int32_t& height) const = 0;
     // A menu action is about to be carried out; true when the session took it over instead.
     virtual bool TakeAction(const MenuAction& action, ProgramState& state) = 0;
+    // A close of the match that is not Escape's (a pad's Start); true when the session took it over.
+    virtual bool TakeClose(ProgramState& state) = 0;
     // The frame's network work and the ticks due on the shared timeline.
-    virtual void Frame(ProgramState& state, KeyboardDevice& keyboard) = 0;
+    virtual void Frame(ProgramState& state, LocalControls& controls) = 0;
     // What follows the frame-rate text ("  delay 2"), and what the session draws over the frame.
     virtual std::string FrameRateSuffix() const = 0;
     virtual void DrawOver(DrawContext& ctx) = 0;

@@ -221,7 +221,22 @@ bool NetSession::TakeAction(const MenuAction& action, ProgramState& state) {
     return true;
 }
 
-void NetSession::Frame(ProgramState& state, KeyboardDevice& keyboard) {
+bool NetSession::TakeClose(ProgramState& state) {
+    if (m_phase != Phase::Running) return false;
+    IssueClose(state);
+    return true;
+}
+
+// The match closes on both machines at the tick its command is stamped for; one command until it has run.
+void NetSession::IssueClose(const ProgramState& state) {
+    if (state.match.GameState != GameScreen::StatePlaying || m_closeIssued) return;
+    if (const auto command = m_inputs->Issue(CommandKind::CloseMatch)) {
+        Send(*command);
+        m_closeIssued = true;
+    }
+}
+
+void NetSession::Frame(ProgramState& state, LocalControls& controls) {
     if (m_phase != Phase::Running) return;
     Receive(state);
     if (m_phase != Phase::Running) return;
@@ -229,7 +244,7 @@ void NetSession::Frame(ProgramState& state, KeyboardDevice& keyboard) {
     if (now - m_lastHeardMs >= SilenceMs) return End(state, LostLine);
 
     const int ran = m_timeline->RunDue(now, [&](const DueTick& t) {
-        if (t.kind == TickKind::Move) return RunMoveTick(state, keyboard);
+        if (t.kind == TickKind::Move) return RunMoveTick(state, controls);
         if (state.timers.tmrTimeLimit.Enabled()) ClockTick(state.match);
         return true;
     });
@@ -267,7 +282,7 @@ void NetSession::Receive(ProgramState& state) {
     }
 }
 
-bool NetSession::RunMoveTick(ProgramState& state, KeyboardDevice& keyboard) {
+bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
     if (m_tickLimit && MoveTicksRun() >= *m_tickLimit) return false;
     const int64_t now = m_clock.NowMs();
     if (!m_inputs->MayRun()) {
@@ -287,18 +302,13 @@ bool NetSession::RunMoveTick(ProgramState& state, KeyboardDevice& keyboard) {
 
     KeyState local{};
     try {
-        keyboard.GetDeviceState(local);
+        local = controls.LocalKeys();
     } catch (const GameError&) {
         // The tick is shared and runs anyway; this side's keys count as released.
         local.fill(0);
     }
     MatchState& match = state.match;
-    // Escape closes the match on both machines at the tick its command is stamped for.
-    if (IsDown(local, Scan::Escape) && match.GameState == GameScreen::StatePlaying && !m_closeIssued)
-        if (const auto command = m_inputs->Issue(CommandKind::CloseMatch)) {
-            Send(*command);
-            m_closeIssued = true;
-        }
+    if (IsDown(local, Scan::Escape)) IssueClose(state);
 
     const uint32_t tick = m_inputs->NextTick();
     KeyState keys{};
@@ -306,7 +316,11 @@ bool NetSession::RunMoveTick(ProgramState& state, KeyboardDevice& keyboard) {
     HoldBits(keys, in.keys[1], Scan::A, Scan::D, Scan::W, Scan::S);
     // The overlay is each machine's own.
     keys[Scan::Tab] = local[Scan::Tab];
-    if (state.timers.tmrMove.Enabled()) MoveTick(match, keys, PlacementSeed(m_seed, tick));
+    if (state.timers.tmrMove.Enabled()) {
+        const TickResult result = MoveTick(match, keys, PlacementSeed(m_seed, tick));
+        // Only this machine's pads exist, and they all steer its player's ball.
+        if (result.wallHit[m_side == Side::Host ? 0 : 1]) controls.LocalWallHit();
+    }
     if (m_faultAt != 0 && tick == m_faultAt) match.Players[1].X += 1;
 
     m_inputs->Advance(LocalBits(local));

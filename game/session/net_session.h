@@ -71,7 +71,8 @@ public:
     void SettingsLoaded(MatchState& match) override;
     bool Field(int32_t& width, int32_t& height) const override;
     bool TakeAction(const MenuAction& action, ProgramState& state) override;
-    void Frame(ProgramState& state, KeyboardDevice& keyboard) override;
+    bool TakeClose(ProgramState& state) override;
+    void Frame(ProgramState& state, LocalControls& controls) override;
     std::string FrameRateSuffix() const override;
     void DrawOver(DrawContext& ctx) override;
     void ProgramEnds(ProgramState& state) override;
@@ -82,7 +83,8 @@ private:
     void Refuse(RefusalReason reason, const std::string& line);
     void Begin(int64_t timelineStartMs);
     void Receive(ProgramState& state);
-    bool RunMoveTick(ProgramState& state, KeyboardDevice& keyboard);
+    bool RunMoveTick(ProgramState& state, LocalControls& controls);
+    void IssueClose(const ProgramState& state);
     void RunCommand(const StampedCommand& command, ProgramState& state);
     void End(ProgramState& state, const std::string& reason);
     void FailHandshake(const std::string& line);

@@ -291,6 +291,61 @@ TEST(NetSession, TheHostsSettingsHoldOnBothAndTheGuestsFileIsLeftAlone) {
     EXPECT_EQ(guestFolder.ReadFile("kestrum/config.cfg"), before);
 }
 
+// Every local device drives the local player in a session: keys rebound in zarvo.cfg and a pad's buttons.
+TEST(NetSession, RemappedKeysAndPadsDriveTheLocalPlayer) {
+    ProgramFolder hostFolder, guestFolder;
+    std::ofstream(guestFolder.Path() / "kestrum" / "zarvo.cfg", std::ios::binary) << "[Keys]\nPlayer1Left = J\n";
+    const Pair p = Play(
+        hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 40\nnetstate\nframes 100\n", guestFolder,
+        "net join 127.0.0.1:PORT\nticks 20\nnetstate\npad add 1\npad button 1 dpdown down\n"
+        "keys J\nticks 15\nnetstate\nframes 100\n");
+    const auto states = Matching(p.guest, "\"tick\":");
+    ASSERT_EQ(states.size(), 2u) << p.guest.errors;
+    const JsonValue before = JsonValue::Parse(states[0]), after = JsonValue::Parse(states[1]);
+    ASSERT_TRUE(before.Flag("playing"));
+    EXPECT_LT(after.Num("players.1.X"), before.Num("players.1.X")) << "the rebound J is player 2's Left here";
+    EXPECT_GT(after.Num("players.1.Y"), before.Num("players.1.Y")) << "the pad's D-pad moves the guest's ball";
+    EXPECT_TRUE(Matching(p.host, "Desync").empty());
+    EXPECT_TRUE(Matching(p.guest, "Desync").empty());
+}
+
+// A pad's Start goes through the session: the guest's on its menu does nothing, the host's plays, and the
+// guest's in the match closes it on both machines at the same tick.
+TEST(NetSession, APadsStartActsThroughTheSession) {
+    ProgramFolder hostFolder, guestFolder;
+    const std::string start = "pad button 1 start down\npad button 1 start up\n";
+    const Pair p = Play(hostFolder,
+                        "net host 0\nticks 20\npad add 1\n" + start +
+                            "ticks 20\nnetstate\nticks 60\nnetstate\n"
+                            "frames 100\n",
+                        guestFolder,
+                        "net join 127.0.0.1:PORT\nticks 1\npad add 1\n" + start + "ticks 9\nnetstate\nticks 40\n" +
+                            start + "ticks 50\nnetstate\nframes 100\n");
+    const auto hs = Matching(p.host, "\"tick\":"), gs = Matching(p.guest, "\"tick\":");
+    ASSERT_EQ(hs.size(), 2u) << p.host.errors;
+    ASSERT_EQ(gs.size(), 2u) << p.guest.errors;
+    EXPECT_FALSE(JsonValue::Parse(gs[0]).Flag("playing")) << "the guest's Start on its menu starts nothing";
+    EXPECT_TRUE(JsonValue::Parse(hs[0]).Flag("playing")) << "the host's Start on its menu plays";
+    EXPECT_EQ(hs[1], gs[1]);
+    EXPECT_FALSE(JsonValue::Parse(hs[1]).Flag("playing"));
+    EXPECT_EQ(JsonValue::Parse(hs[1]).Num("tmrMove"), 0);
+    EXPECT_TRUE(Matching(p.host, "Desync").empty());
+    EXPECT_TRUE(Matching(p.guest, "Desync").empty());
+}
+
+// A wall hit in a session's tick rumbles the pads of the machine whose ball hit, and only those.
+TEST(NetSession, AWallHitRumblesThePadsOfTheMachineWhoseBallHit) {
+    ProgramFolder hostFolder, guestFolder;
+    const Pair p =
+        Play(hostFolder, "net host 0\npad add 3\nticks 1\n" + std::string(PressPlay) + "ticks 250\npads\nframes 100\n",
+             guestFolder, "net join 127.0.0.1:PORT\npad add 5\nticks 1\nkeys A\nticks 250\npads\nframes 100\n");
+    const auto guestRumbles = Matching(p.guest, "\"rumble\":");
+    ASSERT_FALSE(guestRumbles.empty()) << p.guest.errors;
+    EXPECT_EQ(guestRumbles[0], "{\"rumble\":5,\"low\":32768,\"high\":32768,\"ms\":150}");
+    EXPECT_TRUE(Matching(p.host, "\"rumble\":").empty()) << "the host's ball never moved";
+    EXPECT_TRUE(Matching(p.guest, "Desync").empty());
+}
+
 TEST(NetSession, APortInUseIsRefusedBeforeAnything) {
     ProgramFolder first, second;
     SimProcess host(first, "net host 0\nticks 100000\n");
