@@ -335,14 +335,23 @@ TEST(NetSession, APadsStartActsThroughTheSession) {
 
 // A wall hit in a session's tick rumbles the pads of the machine whose ball hit, and only those.
 TEST(NetSession, AWallHitRumblesThePadsOfTheMachineWhoseBallHit) {
-    ProgramFolder hostFolder, guestFolder;
+    // No frag limit: the match and its scores go on however often the guest's ball hits.
+    ProgramFolder hostFolder(ConfigText({{"FragLimit", "0"}})), guestFolder;
     const Pair p =
-        Play(hostFolder, "net host 0\npad add 3\nticks 1\n" + std::string(PressPlay) + "ticks 250\npads\nframes 100\n",
+        Play(hostFolder,
+             "net host 0\npad add 3\nticks 1\n" + std::string(PressPlay) + "ticks 250\nnetstate\npads\nframes 100\n",
              guestFolder, "net join 127.0.0.1:PORT\npad add 5\nticks 1\nkeys A\nticks 250\npads\nframes 100\n");
     const auto guestRumbles = Matching(p.guest, "\"rumble\":");
     ASSERT_FALSE(guestRumbles.empty()) << p.guest.errors;
     EXPECT_EQ(guestRumbles[0], "{\"rumble\":5,\"low\":32768,\"high\":32768,\"ms\":150}");
-    EXPECT_TRUE(Matching(p.host, "\"rumble\":").empty()) << "the host's ball never moved";
+    const auto states = Matching(p.host, "\"tick\":");
+    ASSERT_EQ(states.size(), 1u) << p.host.errors;
+    const JsonValue state = JsonValue::Parse(states[0]);
+    ASSERT_TRUE(state.Flag("playing"));
+    EXPECT_GT(state.Num("players.0.Score"), 0) << "the guest's ball hit a wall";
+    // Only a wall hit of the host's own ball (which scores for the guest) rumbles the host's pad; it never
+    // moves by itself, so that takes the guest's ball pushing it.
+    EXPECT_EQ(Matching(p.host, "\"rumble\":").empty(), state.Num("players.1.Score") == 0);
     EXPECT_TRUE(Matching(p.guest, "Desync").empty());
 }
 
