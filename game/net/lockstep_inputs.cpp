@@ -61,6 +61,7 @@ std::optional<Command> LockstepInputs::Issue(CommandKind kind) {
     ++m_stampedAtEnd;
     const Command c{m_issued, kind, m_mineEnd};
     m_commands.push_back({c, m_local});
+    m_unconfirmed.push_back(c);
     return c;
 }
 
@@ -143,12 +144,18 @@ std::optional<Reject> LockstepInputs::Receive(const InputRun& run) {
     }
     m_theirNewest = std::max(m_theirNewest, newest);
     m_peerAckNext = std::max(m_peerAckNext, run.ackNext);
+    // Bits for tick n + delay come from a side that has run tick n.
+    std::erase_if(m_unconfirmed, [&](const Command& c) { return m_theirNewest >= c.tick + delay; });
     return std::nullopt;
 }
 
 std::optional<Reject> LockstepInputs::Receive(const Command& command) {
     if (!FieldsValid(command)) return Reject::BadField;
-    if (command.number <= m_received) return Reject::Replayed;
+    if (command.number <= m_received) {
+        // A command comes reliably and in copies: any of them may be the first.
+        if (command.number + Window <= m_received) return Reject::Replayed;
+        return m_taken[command.number % Window] == command ? std::nullopt : std::optional(Reject::Conflict);
+    }
     if (command.number != m_received + 1) return Reject::Unexpected;
     if (command.kind == CommandKind::Play && m_local == Side::Host) return Reject::Unexpected;
     // The other side stamps at most `delay` ticks past its own next tick, itself at most `delay` ahead.
@@ -161,6 +168,7 @@ std::optional<Reject> LockstepInputs::Receive(const Command& command) {
         e && !(command.number > e->commandsBefore && command.number <= e->commandsBefore + Stamped(e->byte)))
         return Reject::Conflict;
     ++m_received;
+    m_taken[command.number % Window] = command;
     m_commands.push_back({command, m_local == Side::Host ? Side::Guest : Side::Host});
     return std::nullopt;
 }

@@ -55,8 +55,13 @@ public:
     // first tick has run.
     std::optional<InputRun> Outgoing() const;
 
-    // Nothing when the packet was taken (including one that brought nothing new); otherwise why not, and
-    // then nothing of it was used.
+    // This side's commands the other side may still be waiting for, until its bits show it has run past
+    // their tick: copies of them go with the input packets, so that a lost reliable packet does not hold
+    // the other side for the link's resend time.
+    const std::vector<Command>& Unconfirmed() const { return m_unconfirmed; }
+
+    // Nothing when the packet was taken (including one that brought nothing new, like the copy of a
+    // command already taken); otherwise why not, and then nothing of it was used.
     std::optional<Reject> Receive(const InputRun& run);
     std::optional<Reject> Receive(const Command& command);
 
@@ -92,8 +97,10 @@ private:
 
     std::array<Entry, Window> m_theirs{};
     uint32_t m_theirNewest = 0;
-    uint32_t m_received = 0;          // the other side's commands taken so far
-    std::vector<Pending> m_commands;  // issued or received, not yet run
+    uint32_t m_received = 0;                // the other side's commands taken so far
+    std::vector<Pending> m_commands;        // issued or received, not yet run
+    std::array<Command, Window> m_taken{};  // the other side's latest commands, by number
+    std::vector<Command> m_unconfirmed;
 };
 
 }  // namespace zarvo::net

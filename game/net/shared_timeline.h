@@ -2,6 +2,7 @@
 // order on both machines, and the input delay chosen from the round trip.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zarvo::net {
@@ -27,6 +28,10 @@ public:
     explicit SharedTimeline(int64_t startMs) : m_startMs(startMs) {}
 
     int64_t StartMs() const { return m_startMs; }
+    // The other machine's timeline began no later than `startMs`: this one moves back to it, so that the
+    // two keep together. Never later: a timeline only catches up. The order of the ticks stays the same,
+    // since every tick's due time moves by the same amount.
+    void StartNoLaterThan(int64_t startMs) { m_startMs = std::min(m_startMs, startMs); }
     // The next tick in the shared order, due or not.
     DueTick Next() const;
     int64_t MoveTicksRun() const { return m_moves; }

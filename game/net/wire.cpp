@@ -291,6 +291,13 @@ Channel ChannelOf(const Message& message) {
     return std::holds_alternative<InputRun>(message) ? Channel::Inputs : Channel::Reliable;
 }
 
+bool MayComeOn(const Message& message, Channel channel) {
+    if (channel == ChannelOf(message)) return true;
+    return channel == Channel::Inputs &&
+           (std::holds_alternative<Command>(message) || std::holds_alternative<Hello>(message) ||
+            std::holds_alternative<Welcome>(message));
+}
+
 std::string_view RejectName(Reject reason) {
     switch (reason) {
         case Reject::Truncated: return "truncated";

@@ -139,6 +139,10 @@ inline constexpr std::size_t ChannelCount = 2;
 
 // Inputs travel unreliable and sequenced; everything else on the reliable channel.
 Channel ChannelOf(const Message& message);
+// Whether a message may come on `channel`: its own, or the inputs channel for the copies of what the other
+// side waits for (a command until it has run its tick, a Hello or Welcome until the session has begun), so
+// that one lost reliable packet does not hold it for the link's resend time.
+bool MayComeOn(const Message& message, Channel channel);
 
 // Why a packet was not believed.
 enum class Reject : uint8_t {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -85,24 +86,41 @@ void NetSession::Send(const Message& message) {
     if (m_link) m_link->Send(ChannelOf(message), EncodePacket(message));
 }
 
+void NetSession::SendInputs() {
+    if (!m_link) return;
+    // Copies ride with the inputs; the reliable channel still carries each one.
+    if (m_side == Side::Host && !m_heardInputs) m_link->Send(Channel::Inputs, EncodePacket(*m_handshakeSent));
+    for (const Command& c : m_inputs->Unconfirmed()) m_link->Send(Channel::Inputs, EncodePacket(c));
+    if (const auto out = m_inputs->Outgoing()) Send(*out);
+}
+
 NetSession::Phase NetSession::Handshake(int waitMs) {
     if (m_phase != Phase::Handshake) return m_phase;
     std::vector<TransportEvent> events;
     m_link->Service(events, waitMs);
-    for (const TransportEvent& e : events) {
-        if (m_phase != Phase::Handshake) break;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (m_phase == Phase::Ended) break;
+        if (m_phase == Phase::Running) {
+            // What came with the last handshake message belongs to the session: a reliable command the other
+            // side sent right after it is never sent again.
+            m_carried.assign(std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(i)),
+                             std::make_move_iterator(events.end()));
+            break;
+        }
+        const TransportEvent& e = events[i];
         switch (e.kind) {
             case TransportEvent::Kind::Connected:
                 m_connectedMs = m_clock.NowMs();
                 if (m_side == Side::Guest) {
-                    Send(Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY});
-                    m_helloSentMs = m_clock.NowMs();
+                    m_handshakeSent = Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY};
+                    Send(*m_handshakeSent);
+                    m_helloSentMs = m_copySentMs = m_clock.NowMs();
                 }
                 break;
             case TransportEvent::Kind::Received: {
                 const Decoded d = DecodePacket(e.bytes);
                 if (!d.ok) m_rejected.Add(d.reason);
-                else if (ChannelOf(d.message) != e.channel) m_rejected.Add(Reject::WrongChannel);
+                else if (!MayComeOn(d.message, e.channel)) m_rejected.Add(Reject::WrongChannel);
                 else HandshakeMessage(d.message);
                 break;
             }
@@ -116,6 +134,11 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
     }
     if (m_phase == Phase::Handshake && m_side == Side::Guest && m_clock.NowMs() - m_startedMs >= ReachMs)
         FailHandshake("Cannot reach " + m_peerName);
+    // The Hello again, a tick apart, until the answer comes.
+    if (m_phase == Phase::Handshake && m_handshakeSent && m_clock.NowMs() - m_copySentMs >= MoveIntervalMs) {
+        m_link->Send(Channel::Inputs, EncodePacket(*m_handshakeSent));
+        m_copySentMs = m_clock.NowMs();
+    }
     return m_phase;
 }
 
@@ -136,7 +159,9 @@ void NetSession::HandshakeMessage(const Message& message) {
         const int64_t sinceConnected = m_connectedMs < 0 ? 0 : std::max<int64_t>(0, m_clock.NowMs() - m_connectedMs);
         m_delay = InputDelayFor(m_link->RoundTripMs() + sinceConnected);
         m_seed = NewSessionSeed();
-        Send(Welcome{ProtocolVersion, m_build, field, m_seed, static_cast<uint8_t>(m_delay)});
+        m_handshakeTaken = *hello;
+        m_handshakeSent = Welcome{ProtocolVersion, m_build, field, m_seed, static_cast<uint8_t>(m_delay)};
+        Send(*m_handshakeSent);
         Begin(m_clock.NowMs());
     } else if (const auto* welcome = std::get_if<Welcome>(&message); welcome && m_side == Side::Guest) {
         if (welcome->protocol != ProtocolVersion)
@@ -148,11 +173,13 @@ void NetSession::HandshakeMessage(const Message& message) {
             return Refuse(RefusalReason::FieldTooLarge, "This screen cannot hold the host's field of " +
                                                             FieldText(s.dispX, s.dispY) + " (at most " +
                                                             FieldText(m_maxFieldX, m_maxFieldY) + ")");
+        m_handshakeTaken = *welcome;
         m_settings = s;
         m_seed = welcome->sessionSeed;
         m_delay = welcome->delay;
         // The host started its timeline when it sent the Welcome, half a round trip ago: starting from then
-        // too keeps the two timelines together, so that D covers the way the keys travel.
+        // too keeps the two timelines together, so that D covers the way the keys travel. Where a resend
+        // made the estimate late, the host's inputs bring the timeline back (KeepUpWith).
         const int64_t now = m_clock.NowMs();
         Begin(m_helloSentMs < 0 ? now : now - (now - m_helloSentMs) / 2);
     } else if (const auto* refusal = std::get_if<Refusal>(&message)) {
@@ -193,6 +220,7 @@ void NetSession::Begin(int64_t timelineStartMs) {
     m_phase = Phase::Running;
     m_inputs.emplace(m_side, m_delay);
     m_timeline.emplace(timelineStartMs);
+    m_firstStartMs = timelineStartMs;
     m_lastHeardMs = m_clock.NowMs();
 }
 
@@ -249,8 +277,7 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
         return true;
     });
     // While waiting, say again what was said: a lost packet must not stall both sides for good.
-    if (ran == 0)
-        if (const auto out = m_inputs->Outgoing()) Send(*out);
+    if (ran == 0) SendInputs();
     if (const auto tick = m_hashes.Desync()) {
         Send(Leave{LeaveReason::Desync, *tick});
         End(state, "Desync at tick " + std::to_string(*tick));
@@ -258,7 +285,8 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
 }
 
 void NetSession::Receive(ProgramState& state) {
-    std::vector<TransportEvent> events;
+    std::vector<TransportEvent> events = std::move(m_carried);
+    m_carried.clear();
     m_link->Service(events, 0);
     for (const TransportEvent& e : events) {
         if (m_phase != Phase::Running) return;
@@ -269,9 +297,12 @@ void NetSession::Receive(ProgramState& state) {
         const Decoded d = DecodePacket(e.bytes);
         std::optional<Reject> rejected;
         if (!d.ok) rejected = d.reason;
-        else if (ChannelOf(d.message) != e.channel) rejected = Reject::WrongChannel;
-        else if (const auto* run = std::get_if<InputRun>(&d.message)) rejected = m_inputs->Receive(*run);
-        else if (const auto* command = std::get_if<Command>(&d.message)) rejected = m_inputs->Receive(*command);
+        else if (!MayComeOn(d.message, e.channel)) rejected = Reject::WrongChannel;
+        else if (m_handshakeTaken && d.message == *m_handshakeTaken) continue;  // a copy, or the original after it
+        else if (const auto* run = std::get_if<InputRun>(&d.message)) {
+            rejected = m_inputs->Receive(*run);
+            if (!rejected) KeepUpWith(*run);
+        } else if (const auto* command = std::get_if<Command>(&d.message)) rejected = m_inputs->Receive(*command);
         else if (const auto* hash = std::get_if<StateHash>(&d.message))
             rejected = m_hashes.Receive(*hash, m_inputs->NextTick());
         else if (const auto* leave = std::get_if<Leave>(&d.message))
@@ -280,6 +311,18 @@ void NetSession::Receive(ProgramState& state) {
         else rejected = Reject::Unexpected;
         if (rejected) m_rejected.Add(*rejected);
     }
+}
+
+// The other side ran tick newest - D before it sent these bits, and no tick runs before it falls due: its
+// timeline began no later than now - 30 (newest - D). A timeline that began later than that (a handshake
+// message sent again) would make the other side wait at every tick; it moves back instead. The bound
+// holds whatever the way took, so the two never chase each other. A few seconds in all are enough for
+// any resend; a peer that claims more cannot hurry the match beyond them.
+void NetSession::KeepUpWith(const InputRun& run) {
+    const int64_t newest = static_cast<int64_t>(run.firstTick) + static_cast<int64_t>(run.entries.size()) - 1;
+    const int64_t bound = m_clock.NowMs() - MoveIntervalMs * (newest - m_delay);
+    m_timeline->StartNoLaterThan(std::max(bound, m_firstStartMs - MaxCatchUpMs));
+    m_heardInputs = true;
 }
 
 bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
@@ -324,7 +367,7 @@ bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
     if (m_faultAt != 0 && tick == m_faultAt) match.Players[1].X += 1;
 
     m_inputs->Advance(LocalBits(local));
-    if (const auto out = m_inputs->Outgoing()) Send(*out);
+    SendInputs();
     const uint32_t ran = m_inputs->NextTick();
     if (HashExchange::IsHashTick(ran)) {
         const uint64_t hash =

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zarvo::net {
 
@@ -26,6 +27,8 @@ public:
     static constexpr int64_t ReachMs = 10000;
     // Waiting this long for the other's keys shows it on the screen.
     static constexpr int64_t WaitShownMs = 500;
+    // How far in all a timeline may move back to keep up with the other's.
+    static constexpr int64_t MaxCatchUpMs = 5000;
 
     // `peerName` is "HOST:PORT" for the guest's lines; `out` takes the line printed when the session ends.
     NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,
@@ -79,10 +82,12 @@ public:
 
 private:
     void Send(const Message& message);
+    void SendInputs();
     void HandshakeMessage(const Message& message);
     void Refuse(RefusalReason reason, const std::string& line);
     void Begin(int64_t timelineStartMs);
     void Receive(ProgramState& state);
+    void KeepUpWith(const InputRun& run);
     bool RunMoveTick(ProgramState& state, LocalControls& controls);
     void IssueClose(const ProgramState& state);
     void RunCommand(const StampedCommand& command, ProgramState& state);
@@ -105,11 +110,20 @@ private:
     int64_t m_startedMs;
     int64_t m_connectedMs = -1;
     int64_t m_helloSentMs = -1;
+    // This side's Hello or Welcome, sent again on the inputs channel until the other side is heard from
+    // in the session, and the other's, whose copies are then passed over.
+    std::optional<Message> m_handshakeSent;
+    std::optional<Message> m_handshakeTaken;
+    int64_t m_copySentMs = 0;
+    bool m_heardInputs = false;
     std::string m_status;
     std::string m_failure;
 
+    // Events that arrived in the same batch as the handshake's last message, for the first frame.
+    std::vector<TransportEvent> m_carried;
     std::optional<LockstepInputs> m_inputs;
     std::optional<SharedTimeline> m_timeline;
+    int64_t m_firstStartMs = 0;
     HashExchange m_hashes;
     RejectCounts m_rejected;
     int64_t m_lastHeardMs = 0;

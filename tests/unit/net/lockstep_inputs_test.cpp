@@ -123,6 +123,23 @@ TEST(LockstepInputs, ATickWaitsForTheCommandsAnnouncedForIt) {
     EXPECT_TRUE(RunTick(host, 0).commands.empty()) << "a command runs in its own tick only";
 }
 
+// The copies of a command go out until the other side's bits show it has run the command's tick; the first
+// of them to arrive is the one taken, and the reliable one that follows changes nothing.
+TEST(LockstepInputs, ACommandsCopiesStandInForItUntilTheOtherSideHasRunItsTick) {
+    LockstepInputs host(Side::Host, 1), guest(Side::Guest, 1);
+    const Command play = *host.Issue(CommandKind::Play);  // for tick 1
+    EXPECT_EQ(host.Unconfirmed(), (std::vector<Command>{play}));
+    RunTick(host, 0);
+    RunTick(guest, 0);
+    ASSERT_EQ(guest.Receive(Send(host)), std::nullopt);
+    EXPECT_FALSE(guest.MayRun()) << "the reliable packet is lost";
+    ASSERT_EQ(guest.Receive(host.Unconfirmed().front()), std::nullopt);
+    EXPECT_EQ(RunTick(guest, 0).commands, (std::vector<StampedCommand>{{Side::Host, CommandKind::Play}}));
+    EXPECT_EQ(guest.Receive(play), std::nullopt) << "the reliable packet after its copy";
+    ASSERT_EQ(host.Receive(Send(guest)), std::nullopt);  // the guest's bits for ticks 1 and 2
+    EXPECT_EQ(host.Unconfirmed(), (std::vector<Command>{})) << "the guest has run tick 1";
+}
+
 TEST(LockstepInputs, BothSidesCommandsForOneTickRunHostFirst) {
     LockstepInputs host(Side::Host, 2), guest(Side::Guest, 2);
     const Command g = *guest.Issue(CommandKind::CloseMatch);
@@ -151,7 +168,8 @@ TEST(LockstepInputs, RefusesReplayedMisplacedAndForbiddenCommands) {
     EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 1}), Reject::OutOfWindow) << "before the delay";
     EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 5}), Reject::OutOfWindow) << "beyond 2 * delay";
     EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 3}), std::nullopt);
-    EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 3}), Reject::Replayed);
+    EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 3}), std::nullopt) << "a copy: nothing new";
+    EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 4}), Reject::Conflict) << "number 1 was for tick 3";
     // The guest's bits must announce that command for tick 3, and for no other tick.
     InputRun run;
     run.firstTick = 2;

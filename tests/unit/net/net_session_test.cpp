@@ -4,10 +4,13 @@
 #include "net/build_identity.h"
 #include "net/fake_transport.h"
 
+#include "core/game_program.h"
 #include "core/match.h"
+#include "core/menu.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace zarvo::net {
@@ -94,6 +97,194 @@ TEST_F(Handshake, AGuestWithNoAnswerGivesUpAfterTenSeconds) {
     EXPECT_EQ(alone.FailureLine(), "Cannot reach 10.0.0.9:26015");
     EXPECT_GE(clock.NowMs(), NetSession::ReachMs);
     EXPECT_LE(clock.NowMs(), NetSession::ReachMs + 100);
+}
+
+// No keys held and no pads: each tick reads an idle machine.
+struct IdleControls final : LocalControls {
+    KeyState LocalKeys() override { return KeyState{}; }
+    void LocalWallHit() override {}
+};
+
+// A link whose reliable channel loses every command, and which never sends it again.
+class CommandsLost final : public Transport {
+public:
+    explicit CommandsLost(std::unique_ptr<Transport> inner) : m_inner(std::move(inner)) {}
+    void Send(Channel channel, std::span<const uint8_t> bytes) override {
+        const Decoded d = DecodePacket(bytes);
+        if (channel == Channel::Reliable && d.ok && std::holds_alternative<Command>(d.message)) return;
+        m_inner->Send(channel, bytes);
+    }
+    void Service(std::vector<TransportEvent>& events, int waitMs) override { m_inner->Service(events, waitMs); }
+    void Close() override { m_inner->Close(); }
+    bool Connected() const override { return m_inner->Connected(); }
+    int64_t RoundTripMs() const override { return m_inner->RoundTripMs(); }
+    uint64_t BytesSent() const override { return m_inner->BytesSent(); }
+    uint64_t BytesReceived() const override { return m_inner->BytesReceived(); }
+
+private:
+    std::unique_ptr<Transport> m_inner;
+};
+
+// The host starts a match with its Play while the guest has not yet taken the Welcome; both then play on
+// until `ticks` movement ticks have run.
+struct PlayStart : Handshake {
+    IdleControls controls;
+    ProgramState hostState{clock}, guestState{clock};
+
+    void StartAndPlay(int64_t ticks) {
+        host->SettingsLoaded(hostMatch);
+        guest->Handshake(0);  // connected: the Hello goes out
+        host->Handshake(0);   // the Hello: the host's timeline starts and the Welcome goes out
+        ASSERT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << host->FailureLine();
+        ASSERT_EQ(guest->CurrentPhase(), NetSession::Phase::Handshake);
+        hostState.match = hostMatch;
+        ASSERT_TRUE(host->TakeAction({MenuAction::Kind::StartMatch, GameScreen::StatePlaying}, hostState));
+        for (int i = 0; i < 5; ++i) {
+            clock.Advance(10);
+            host->Frame(hostState, controls);
+        }
+        ASSERT_EQ(guest->Handshake(0), NetSession::Phase::Running) << guest->FailureLine();
+        guestState.match = guestMatch;
+        guest->SettingsLoaded(guestState.match);
+
+        host->StopAfterMoveTicks(ticks);
+        guest->StopAfterMoveTicks(ticks);
+        for (int i = 0; i < ticks * 4; ++i) {
+            clock.Advance(10);
+            host->Frame(hostState, controls);
+            guest->Frame(guestState, controls);
+        }
+    }
+    void ExpectSameMatch(int64_t ticks) {
+        EXPECT_EQ(guestState.match.GameState, GameScreen::StatePlaying);
+        EXPECT_EQ(hostState.match.GameState, GameScreen::StatePlaying);
+        EXPECT_EQ(guest->MoveTicksRun(), ticks) << "the guest stalled";
+        EXPECT_EQ(guest->StateJson(guestState), host->StateJson(hostState));
+    }
+};
+
+// The host's first packets overtake a Welcome that had to be sent again, so the guest takes the Welcome and
+// the host's Play in one batch; the Play is reliable and never comes again, so dropping it would leave the
+// guest waiting for it at the Play's tick for good.
+TEST_F(PlayStart, ACommandThatArrivesWithTheWelcomeIsKept) {
+    StartAndPlay(60);
+    ExpectSameMatch(60);
+    EXPECT_EQ(guest->Rejected().Count(Reject::Conflict), 0u) << "the Play's copies agree with it";
+}
+
+// A reliable packet lost on the way waits for the link to send it again, which takes longer than the
+// input delay covers; the command's copies with the inputs keep the guest from waiting for it.
+TEST_F(PlayStart, ACommandWhoseReliablePacketIsLostArrivesInItsCopies) {
+    FakePair pair = MakeFakePair();
+    host = std::make_unique<NetSession>(Side::Host, std::make_unique<CommandsLost>(std::move(pair.host)), clock,
+                                        hostOut, "26015");
+    guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
+    StartAndPlay(60);
+    ExpectSameMatch(60);
+    const NetSession::Stats stats = guest->Statistics();
+    EXPECT_LE(stats.longestStallMs, 30) << "the copy goes out with the bits that announce the command";
+}
+
+// A reliable channel that loses one kind of message once and has it again `holdMs` later, holding back
+// what was sent reliably after it, as a resend does; the inputs channel goes on meanwhile, losing that
+// message's copies too if asked.
+class ResentOnce final : public Transport {
+public:
+    ResentOnce(std::unique_ptr<Transport> inner, const Clock& clock, std::size_t messageIndex, int64_t holdMs,
+               bool copiesLost)
+        : m_inner(std::move(inner)),
+          m_clock(clock),
+          m_index(messageIndex),
+          m_holdMs(holdMs),
+          m_copiesLost(copiesLost) {}
+    void Send(Channel channel, std::span<const uint8_t> bytes) override {
+        Release();
+        const Decoded d = DecodePacket(bytes);
+        if (channel == Channel::Inputs && m_copiesLost && d.ok && d.message.index() == m_index) return;
+        if (channel == Channel::Reliable && m_releaseAt < 0 && d.ok && d.message.index() == m_index)
+            m_releaseAt = m_clock.NowMs() + m_holdMs;
+        if (channel == Channel::Reliable && m_releaseAt >= 0 && !m_released)
+            m_held.emplace_back(bytes.begin(), bytes.end());
+        else m_inner->Send(channel, bytes);
+    }
+    void Service(std::vector<TransportEvent>& events, int waitMs) override {
+        Release();
+        m_inner->Service(events, waitMs);
+    }
+    void Close() override { m_inner->Close(); }
+    bool Connected() const override { return m_inner->Connected(); }
+    int64_t RoundTripMs() const override { return m_inner->RoundTripMs(); }
+    uint64_t BytesSent() const override { return m_inner->BytesSent(); }
+    uint64_t BytesReceived() const override { return m_inner->BytesReceived(); }
+
+private:
+    void Release() {
+        if (m_released || m_releaseAt < 0 || m_clock.NowMs() < m_releaseAt) return;
+        m_released = true;
+        for (const auto& bytes : m_held) m_inner->Send(Channel::Reliable, bytes);
+        m_held.clear();
+    }
+    std::unique_ptr<Transport> m_inner;
+    const Clock& m_clock;
+    std::size_t m_index;
+    int64_t m_holdMs;
+    bool m_copiesLost;
+    int64_t m_releaseAt = -1;
+    bool m_released = false;
+    std::vector<std::vector<uint8_t>> m_held;
+};
+
+// A handshake message whose reliable packet is sent again half a second late: its copies stand in for it,
+// and where they are lost too the timelines still end up together. One left half a second behind the
+// other would have one side wait at every tick of the session.
+TEST_F(Handshake, TimelinesKeepTogetherWhenAHandshakeMessageIsSentAgain) {
+    struct Case {
+        const char* what;
+        std::size_t message;  // which message is resent
+        bool fromHost;
+        bool copiesLost;
+    };
+    const Message welcome = Welcome{}, hello = Hello{};
+    const Case cases[] = {
+        {"the Welcome", welcome.index(), true, false},
+        {"the Hello", hello.index(), false, false},
+        {"the Welcome and its copies", welcome.index(), true, true},
+        {"the Hello and its copies", hello.index(), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePair pair = MakeFakePair();
+        std::unique_ptr<Transport> hostLink = std::move(pair.host), guestLink = std::move(pair.guest);
+        (c.fromHost ? hostLink : guestLink) = std::make_unique<ResentOnce>(std::move(c.fromHost ? hostLink : guestLink),
+                                                                           clock, c.message, 500, c.copiesLost);
+        host = std::make_unique<NetSession>(Side::Host, std::move(hostLink), clock, hostOut, "26015");
+        guest = std::make_unique<NetSession>(Side::Guest, std::move(guestLink), clock, guestOut, "127.0.0.1:26015");
+        host->SettingsLoaded(hostMatch);
+        IdleControls controls;
+        ProgramState hostState{clock}, guestState{clock};
+        hostState.match = hostMatch;
+        guestState.match = guestMatch;
+        bool guestLoaded = false;
+        for (int i = 0; i < 1000 && (host->MoveTicksRun() < 300 || guest->MoveTicksRun() < 300); ++i) {
+            clock.Advance(10);
+            if (host->Handshake(0) == NetSession::Phase::Running) host->Frame(hostState, controls);
+            if (guest->Handshake(0) == NetSession::Phase::Running) {
+                if (!guestLoaded) guest->SettingsLoaded(guestState.match);
+                guestLoaded = true;
+                guest->Frame(guestState, controls);
+            }
+        }
+        ASSERT_EQ(guest->MoveTicksRun(), 300);
+        ASSERT_EQ(host->MoveTicksRun(), 300);
+        const NetSession::Stats h = host->Statistics(), g = guest->Statistics();
+        EXPECT_LE(std::abs(h.elapsedMs - g.elapsedMs), 20) << "both timelines began together";
+        // Without its copies the side that waited for the message sent again waits once; then both go on
+        // without waiting.
+        EXPECT_LE(h.stalls + g.stalls, 30) << "host " << h.stalls << ", guest " << g.stalls;
+        if (!c.copiesLost) {
+            EXPECT_LE(std::max(h.longestStallMs, g.longestStallMs), 30);
+        }
+    }
 }
 
 }  // namespace

@@ -54,6 +54,22 @@ TEST(SharedTimeline, AMoveThatCannotRunHoldsBackEverythingAfterIt) {
     EXPECT_EQ(timeline.Next(), (DueTick{TickKind::Move, 2, 60}));
 }
 
+// A timeline that moves back to keep up with the other's runs the same ticks in the same order, sooner.
+TEST(SharedTimeline, MovingTheStartBackKeepsTheOrderAndNeverMovesItLater) {
+    SharedTimeline steady(0), moved(0);
+    std::string expected, got;
+    for (int64_t now = 0; now <= 5000; now += 10) expected += Trace(steady, now);
+    int64_t now = 0;
+    for (const int64_t start : {-7, 0, -333, -1000, 50, -1013}) {
+        moved.StartNoLaterThan(start);
+        for (int i = 0; i < 40; ++i, now += 10) got += Trace(moved, now);
+    }
+    EXPECT_EQ(moved.StartMs(), -1013) << "a later start is ignored";
+    while (moved.MoveTicksRun() < steady.MoveTicksRun() || moved.ClockTicksRun() < steady.ClockTicksRun())
+        got += Trace(moved, now += 10);
+    EXPECT_EQ(got.substr(0, expected.size()), expected);
+}
+
 TEST(SharedTimeline, DelayFromTheRoundTrip) {
     const std::pair<int64_t, int32_t> table[] = {
         {-5, 1},  {0, 1},    {40, 1},   // (20 + 10) / 30 = 1
