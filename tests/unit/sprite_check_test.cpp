@@ -1,6 +1,7 @@
 // Crafted sprite files against the check made before decoding: what a header promises must fit the file
 // and the textures.
 #include "core/sprite_check.h"
+#include "crafted_bmp.h"
 
 #include <gtest/gtest.h>
 
@@ -9,50 +10,12 @@
 namespace zarvo {
 namespace {
 
-struct Header {
-    int64_t width = 4, height = 4;
-    uint32_t bits = 24;
-    uint32_t compression = 0;
-    uint32_t imageSize = 0;
-    uint32_t headerSize = 40;
-    int64_t dataBytes = -1;   // bytes after the headers; -1: exactly what the pixels need
-    uint32_t dataOffset = 0;  // 0: straight after the headers
-};
-
-void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, size_t n) {
-    for (size_t i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-std::vector<uint8_t> Bmp(const Header& h) {
-    const size_t headers = 14 + h.headerSize;
-    std::vector<uint8_t> b(headers, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put(b, 10, h.dataOffset ? h.dataOffset : static_cast<uint32_t>(headers), 4);
-    Put(b, 14, h.headerSize, 4);
-    if (h.headerSize == 12) {
-        Put(b, 18, static_cast<uint32_t>(h.width), 2);
-        Put(b, 20, static_cast<uint32_t>(h.height), 2);
-        Put(b, 22, 1, 2);
-        Put(b, 24, h.bits, 2);
-    } else {
-        Put(b, 18, static_cast<uint32_t>(h.width), 4);
-        Put(b, 22, static_cast<uint32_t>(h.height), 4);
-        Put(b, 26, 1, 2);
-        Put(b, 28, h.bits, 2);
-        Put(b, 30, h.compression, 4);
-        Put(b, 34, h.imageSize, 4);
-    }
-    const int64_t rows = h.height < 0 ? -h.height : h.height;
-    const int64_t need = h.dataBytes >= 0 ? h.dataBytes : (h.width * h.bits + 31) / 32 * 4 * rows;
-    b.resize(headers + static_cast<size_t>(need), 0x55);
-    Put(b, 2, static_cast<uint32_t>(b.size()), 4);
-    return b;
-}
+using test::BmpHeader;
+using test::CraftedBmp;
 
 struct Case {
     const char* name;
-    Header header;
+    BmpHeader header;
     bool ok;
     int32_t width = 0, height = 0;
     int32_t biggestSide = 16384;
@@ -93,7 +56,7 @@ TEST(SpriteCheck, CraftedFiles) {
         {"JPEG inside", {.compression = 4, .imageSize = 10, .dataBytes = 10}, false},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> file = Bmp(c.header);
+        const std::vector<uint8_t> file = CraftedBmp(c.header);
         const SpriteCheck result = CheckSpriteFile(file, c.biggestSide);
         EXPECT_EQ(result.ok, c.ok) << c.name << ": " << result.reason;
         EXPECT_EQ(result.reason.empty(), c.ok) << c.name;
@@ -105,13 +68,13 @@ TEST(SpriteCheck, CraftedFiles) {
 }
 
 TEST(SpriteCheck, TooShortOrNotABitmap) {
-    const std::vector<uint8_t> valid = Bmp({});
+    const std::vector<uint8_t> valid = CraftedBmp({});
     for (size_t n : {size_t{0}, size_t{2}, size_t{17}, size_t{30}, size_t{53}})
         EXPECT_FALSE(CheckSpriteFile(std::span(valid).first(n), 16384).ok) << n << " bytes";
     std::vector<uint8_t> text(valid.size(), 'x');
     EXPECT_FALSE(CheckSpriteFile(text, 16384).ok);
     std::vector<uint8_t> noHeader = valid;
-    Put(noHeader, 14, 0, 4);
+    test::PutLittleEndian(noHeader, 14, 0, 4);
     EXPECT_FALSE(CheckSpriteFile(noHeader, 16384).ok);
 }
 

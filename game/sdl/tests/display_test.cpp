@@ -15,8 +15,10 @@
 namespace zarvo::sdl {
 namespace {
 
+using test::NamedBmp;
 using test::ReadPixel;
 using test::WriteBmp;
+using test::WriteCraftedBmp;
 
 constexpr uint32_t Red = 0xFF0000, Blue = 0x0000FF, Green = 0x00FF00, Black = 0;
 
@@ -165,27 +167,22 @@ TEST_F(DisplayTest, LoadSurfaceRaisesForAMissingOrUnreadableFile) {
 // Files whose header promises more than they hold, or sides no texture can have: refused before decoding,
 // named on standard error, and the sheet stays absent.
 TEST_F(DisplayTest, CraftedSheetsAreRefusedAndNamed) {
-    struct Case {
-        const char* name;
-        int32_t width, height;
-        uint16_t bits;
-        size_t dataBytes;
-    } cases[] = {
-        {"header only, 30000 square", 30000, 30000, 24, 0},
-        {"one by two thousand million", 1, 2000000000, 24, 0},
-        {"65535 square", 65535, 65535, 24, 0},
-        {"truncated", 4, 4, 24, 47},
-        {"zero width", 0, 4, 24, 48},
-        {"zero height", 4, 0, 24, 48},
-        {"negative width", -4, 4, 24, 48},
-        {"7 bits", 4, 4, 7, 48},
-        {"64 bits", 4, 4, 64, 256},
+    const NamedBmp cases[] = {
+        {"header only, 30000 square", {.width = 30000, .height = 30000, .dataBytes = 0}},
+        {"one by two thousand million", {.width = 1, .height = 2000000000, .dataBytes = 0}},
+        {"65535 square", {.width = 65535, .height = 65535, .dataBytes = 0}},
+        {"truncated", {.dataBytes = 4 * 12 - 1}},
+        {"zero width", {.width = 0, .dataBytes = 48}},
+        {"zero height", {.height = 0, .dataBytes = 48}},
+        {"negative width", {.width = -4, .dataBytes = 48}},
+        {"7 bits", {.bits = 7, .dataBytes = 48}},
+        {"64 bits", {.bits = 64, .dataBytes = 256}},
     };
     display.CreateDDS(32, 24, 32);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = folder.Path() / "crafted.bmp";
-        test::WriteCraftedBmp(file, c.width, c.height, c.bits, c.dataBytes);
+        WriteCraftedBmp(file, c.header);
         ::testing::internal::CaptureStderr();
         const int number = zarvo::test::GameErrorOf([&] { display.LoadSurface(Sheet::Balls, file, 0); });
         const std::string errors = ::testing::internal::GetCapturedStderr();

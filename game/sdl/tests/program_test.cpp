@@ -48,26 +48,21 @@ TEST(WholeGame, ADriverAskedForIsUsedEvenWithoutAScreen) {
 // Each file is named on standard error and refused before anything the size of its promise is allocated.
 // The figure is the peak resident memory of the game's process, taken from the kernel when it has ended.
 TEST(WholeGame, BrokenSheetsAreNamedAndCostLittleMemory) {
-    struct Case {
-        const char* name;
-        int32_t width, height;
-        uint16_t bits;
-        size_t dataBytes;
-    } cases[] = {
-        {"header only, 30000 square", 30000, 30000, 24, 0},
-        {"one by two thousand million", 1, 2000000000, 24, 0},
-        {"65535 square", 65535, 65535, 24, 0},
-        {"truncated", 204, 204, 24, 1000},
-        {"zero height", 204, 0, 24, 1000},
-        {"negative width", -204, 204, 24, 1000},
-        {"7 bits", 204, 204, 7, 1000},
+    const NamedBmp cases[] = {
+        {"header only, 30000 square", {.width = 30000, .height = 30000, .dataBytes = 0}},
+        {"one by two thousand million", {.width = 1, .height = 2000000000, .dataBytes = 0}},
+        {"65535 square", {.width = 65535, .height = 65535, .dataBytes = 0}},
+        {"truncated", {.width = 204, .height = 204, .dataBytes = 1000}},
+        {"zero height", {.width = 204, .height = 0, .dataBytes = 1000}},
+        {"negative width", {.width = -204, .height = 204, .dataBytes = 1000}},
+        {"7 bits", {.width = 204, .height = 204, .bits = 7, .dataBytes = 1000}},
     };
     TempFolder temp;
     MakeGameFolder(temp.Path());
     const auto balls = temp.Path() / "kestrum" / "graph" / "balls.bmp";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteCraftedBmp(balls, c.width, c.height, c.bits, c.dataBytes);
+        WriteCraftedBmp(balls, c.header);
         EnvChanges env = NoDisplay;
         env.push_back({"SDL_VIDEODRIVER", "dummy"});
         const std::string named = "zarvo: sprite sheet not loaded: " + balls.string() + ": ";

@@ -1,8 +1,10 @@
-// Shared pieces of the SDL tests: the dummy video driver, temporary folders, small BMP files, read-backs.
+// Shared pieces of the SDL tests: the dummy video driver, temporary folders, small and crafted BMP files,
+// read-backs.
 #pragma once
 
 #include "sdl_session.h"
 
+#include "crafted_bmp.h"
 #include "temp_folder.h"
 
 #include <SDL.h>
@@ -13,7 +15,9 @@
 
 namespace zarvo::sdl::test {
 
+using zarvo::test::NamedBmp;
 using zarvo::test::TempFolder;
+using zarvo::test::WriteCraftedBmp;
 
 // SDL on the dummy video driver with the software renderer: no screen needed, pixels can be read back.
 struct DummyDriverHints {
@@ -25,10 +29,6 @@ struct DummyVideo : DummyDriverHints {
 
 // Pixels as 0xRRGGBB, row by row.
 void WriteBmp(const std::filesystem::path& file, int width, int height, const std::vector<uint32_t>& pixels);
-
-// A 24-bit-style BMP header (54 bytes) promising width x height at `bits` bits, followed by `dataBytes` bytes;
-// nothing is checked, so it can promise what it does not hold.
-void WriteCraftedBmp(const std::filesystem::path& file, int32_t width, int32_t height, uint16_t bits, size_t dataBytes);
 
 // The pixel at (x, y) of a render target texture, as 0xRRGGBB.
 uint32_t ReadPixel(SDL_Renderer* renderer, SDL_Texture* target, int x, int y);
