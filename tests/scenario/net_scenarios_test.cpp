@@ -152,9 +152,10 @@ TEST(NetSession, BothMachinesEndAMatchInTheSameStateOverADelayingLossyLink) {
         const JsonValue state = JsonValue::Parse(hostStates[0]);
         EXPECT_EQ(state.Num("tick"), 301);
         EXPECT_TRUE(state.Flag("playing"));
-        // Both players moved, and the walls they ran into scored.
-        EXPECT_GT(state.Num("players.0.Score") + state.Num("players.1.Score"), 0);
-        EXPECT_NE(state.Num("players.1.X"), 527);
+        // Both players' keys moved their balls into walls, each hit scoring for the other. (A ball's place
+        // says nothing: a placement after a hit may put it anywhere, its start included.)
+        EXPECT_GT(state.Num("players.0.Score"), 0) << hostStates[0];
+        EXPECT_GT(state.Num("players.1.Score"), 0) << hostStates[0];
         EXPECT_EQ(Matching(p.host, "Desync").size(), 0u);
     }
 }
