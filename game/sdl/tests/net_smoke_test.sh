@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
-  for f in "$work"/*.log; do echo "== $f" >&2; cat "$f" >&2 || true; done
+  for f in "$work"/*.log; do [ -e "$f" ] && { echo "== $f" >&2; cat "$f" >&2 || true; }; done
   exit 1
 }
 
