@@ -7,7 +7,8 @@
 #   xvfb_stop              ends every server started so far, each by its own pid.
 #
 # The first xvfb_start puts xvfb_stop in front of the EXIT trap the script has set by then, so set your own
-# trap first. The servers end before that trap runs: a trap that waits for all children cannot wait on them.
+# trap first. The servers end before that trap runs, so a trap that waits for all its children does not wait
+# on them forever.
 #
 # Each server picks a free display itself and reports it (-displayfd): scripts running side by side never race
 # for a number. -noreset: a server left by its last client stays as it is, since a reset under a client that
