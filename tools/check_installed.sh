@@ -4,6 +4,9 @@
 # it; the game then shows its menu at the field size of that file; nothing is written into the package.
 # Usage: check_installed.sh ROOT   (ROOT holds usr/games and usr/share/games/zarvo)
 set -euo pipefail
+# Beside this script both in the tree and where tools/package.sh copies it.
+# shellcheck source-path=SCRIPTDIR source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 
 root=$(cd "${1:?usage: check_installed.sh ROOT}" && pwd)
 games=$root/usr/games
@@ -12,11 +15,9 @@ screen_w=1280
 screen_h=1024
 
 work=$(mktemp -d /tmp/zarvo-installed.XXXXXX)
-xvfb_pid=""
 pid=""
 cleanup() {
   if [ -n "$pid" ]; then kill -9 "$pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -34,17 +35,8 @@ export LC_ALL=C.UTF-8
 snapshot() { find "$root" -printf '%P %y %s %m %T@\n' | LC_ALL=C sort; }
 snapshot >"$work/before"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb reported no display"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+xvfb_start DISPLAY "${screen_w}x${screen_h}x24" || fail "no X display could be started"
+export DISPLAY
 
 find_window() {
   local id

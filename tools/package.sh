@@ -65,8 +65,9 @@ done
 grep -q fonts-wine <<<"$(dpkg-deb -f "$deb" Recommends)" || { echo "FAIL: fonts-wine is not recommended" >&2; exit 1; }
 
 echo "== the installed programs, as an unprivileged user"
-cp tools/check_installed.sh "$stage/check_installed.sh"
+cp tools/check_installed.sh tools/xvfb.sh "$stage/"
 chmod 0755 "$stage/check_installed.sh"
+chmod 0644 "$stage/xvfb.sh"
 if [ "$(id -u)" -eq 0 ]; then
   # The unpacked files stay root's, so the check also proves nothing needs to write there.
   setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env -- \

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real settings tool under Xvfb, edits its fields with xdotool, saves, and checks the file.
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../../tools/xvfb.sh
+source "$(dirname "$0")/../../tools/xvfb.sh"
 
 binary=${1:?usage: smoke_test.sh path/to/config}
 for tool in Xvfb xdotool; do
@@ -11,11 +13,9 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=""
 config_pid=""
 cleanup() {
   [ -n "$config_pid" ] && kill "$config_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -26,18 +26,8 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display itself and reports its number once it accepts clients.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb reported no display"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+xvfb_start DISPLAY 1024x768x24 || fail "no X display could be started"
+export DISPLAY
 unset QT_QPA_PLATFORM
 
 # The program folder is the folder of the executable, so the program runs from a copy.

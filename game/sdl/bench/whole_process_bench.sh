@@ -7,6 +7,8 @@
 # Environment: ROUNDS (2), WINDOW (6 seconds), DEPTHS ("32 16"), SCENES ("menu credits match overlay"),
 #              RENDERERS ("default software").
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
+source "$(dirname "$0")/../../../tools/xvfb.sh"
 
 bin=$(cd "$1" && pwd)
 kestrum=$(cd "$2" && pwd)
@@ -22,35 +24,12 @@ field_h=600
 ticks=$(getconf CLK_TCK)
 
 work=$(mktemp -d /tmp/zarvo-wholebench.XXXXXX)
-xvfb_pid=""
 run_pid=""
 cleanup() {
   if [ -n "$run_pid" ] && kill -0 "$run_pid" 2>/dev/null; then kill "$run_pid" 2>/dev/null || true; wait "$run_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-start_xvfb() {
-  local n tries
-  for n in $(seq 140 200); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for tries in $(seq 1 50); do
-      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-  done
-  echo "no X display could be started" >&2
-  exit 1
-}
 
 make_folder() {
   local folder=$1 depth=$2
@@ -167,7 +146,8 @@ run_game() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-start_xvfb
+xvfb_start DISPLAY "${screen_w}x${screen_h}x24" || exit 1
+export DISPLAY
 for depth in $depths; do make_folder "$work/game$depth" "$depth"; done
 echo "X display $DISPLAY ${screen_w}x${screen_h}, field ${field_w}x${field_h}, $rounds rounds of ${window} s windows"
 raw="$work/raw.txt"

@@ -3,6 +3,8 @@
 # driven by xdotool through a match; both end with the same score on their final line.
 # Usage: net_smoke_test.sh ZARVO KESTRUM
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
+source "$(dirname "$0")/../../../tools/xvfb.sh"
 
 zarvo_exe=$1
 kestrum=$2
@@ -18,27 +20,8 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
-  for f in "$work"/*.log; do echo "== $f" >&2; cat "$f" >&2 || true; done
+  for f in "$work"/*.log; do [ -e "$f" ] && { echo "== $f" >&2; cat "$f" >&2 || true; }; done
   exit 1
-}
-
-# A virtual screen the size of the field, so that field and screen pixels are the same.
-start_xvfb() {
-  local n
-  for n in $(seq 121 180); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${field_w}x${field_h}x24" -nolisten tcp -noreset >"$work/xvfb-$n.log" 2>&1 &
-    pids+=($!)
-    local tries
-    for tries in $(seq 1 50); do
-      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        echo ":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
-  done
-  return 1
 }
 
 make_folder() {
@@ -54,6 +37,8 @@ mean() { convert "$1" -crop "$2" +repage -format '%[fx:mean]' info:; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 button1="140x32+$((field_w / 2 - 70))+$((field_h / 2 - 80))"
 menu_on() { shot "$1" "$work/menu.png" && above "$(mean "$work/menu.png" "$button1")" 0.15; }
+# The green score at (30, 30) shows only in a match.
+playing_on() { shot "$1" "$work/match.png" && above "$(mean "$work/match.png" "40x50+30+30")" 0.05; }
 wait_until() {
   local what=$1 seconds=$2; shift 2
   local end=$((SECONDS + seconds))
@@ -64,8 +49,9 @@ wait_until() {
   fail "timed out waiting for $what"
 }
 
-host_display=$(start_xvfb) || fail "no X display for the host"
-guest_display=$(start_xvfb) || fail "no X display for the guest"
+# Virtual screens the size of the field, so that field and screen pixels are the same.
+xvfb_start host_display "${field_w}x${field_h}x24" || fail "no X display for the host"
+xvfb_start guest_display "${field_w}x${field_h}x24" || fail "no X display for the guest"
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 make_folder "$work/host" 10
@@ -91,8 +77,6 @@ playing_on "$guest_display" && fail "the guest's Play started a match"
 DISPLAY=$host_display xdotool mousemove $((field_w / 2)) $((field_h / 2 - 64))
 sleep 0.3
 DISPLAY=$host_display xdotool click 1
-# The green score at (30, 30) shows only in a match.
-playing_on() { shot "$1" "$work/match.png" && above "$(mean "$work/match.png" "40x50+30+30")" 0.05; }
 wait_until "the match on the host" 10 playing_on "$host_display"
 wait_until "the match on the guest" 10 playing_on "$guest_display"
 

@@ -3,6 +3,8 @@
 # a match, the credits and quitting, checked on screenshots; and the pacing of flips where vsync does not wait.
 # Usage: smoke_test.sh ZARVO KESTRUM OUTDIR [FLIP_PACING_PROBE]
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
+source "$(dirname "$0")/../../../tools/xvfb.sh"
 
 zarvo_exe=$1
 kestrum=$2
@@ -15,12 +17,10 @@ field_w=800
 field_h=600
 
 work=$(mktemp -d /tmp/zarvo-smoke.XXXXXX)
-xvfb_pid=""
 game_pid=""
 
 cleanup() {
   if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then kill -9 "$game_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,27 +28,6 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
-}
-
-start_xvfb() {
-  local n
-  for n in $(seq 57 120); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset >"$work/xvfb-$n.log" 2>&1 &
-    xvfb_pid=$!
-    local tries
-    for tries in $(seq 1 50); do
-      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-  done
-  fail "no X display could be started"
 }
 
 # A program folder of its own: the game, its data and a settings file of the given mode.
@@ -129,7 +108,8 @@ wait_for_end() {
   [ "$status" -eq 0 ] || fail "zarvo ended with status $status: $(cat "$work/game.log")"
 }
 
-start_xvfb
+xvfb_start DISPLAY "${screen_w}x${screen_h}x24" || fail "no X display could be started"
+export DISPLAY
 echo "X display $DISPLAY, field at ${box_w}x${box_h}+${box_x}+${box_y}"
 
 # --- Xvfb has no vsync: the flips keep to the 60 Hz refresh on their own, on average to a third of a
