@@ -37,10 +37,4 @@ struct ExtraSettingsLoad {
 // keeps for itself, or to a key another binding holds, is refused with a log line.
 ExtraSettingsLoad LoadExtraSettings(const std::filesystem::path& file);
 
-// The refusal rules on bindings already read by name: reserved keys first, then keys bound twice.
-KeyBindings RefuseBindings(const KeyBindings& wanted, std::vector<std::string>& logLines);
-
-// Escape, Tab, F11 and Return: the match, the overlay and the window's own keys.
-bool ReservedKey(int scan);
-
 }  // namespace zarvo
