@@ -46,6 +46,13 @@ BindingCheck CheckBinding(const BindingScans& bindings, std::size_t index, const
 // Returns the bindings that gave way, in binding order.
 std::vector<std::size_t> RefuseBindings(BindingScans& bindings);
 
+// The settings beside the keys when the file has none: the first pad plugged in steers player 2's ball, it
+// rumbles, the game takes the whole screen and draws as fast as the display refreshes.
+inline constexpr int32_t DefaultFirstPadPlays = 2;
+inline constexpr bool DefaultRumble = true;
+inline constexpr bool DefaultWindowed = false;
+inline constexpr int32_t DefaultMaxFrameRate = 0;
+
 // The whole numbers beside the keys: FirstPadPlays 1 or 2; Rumble and Windowed 0 or 1; MaxFrameRate 0 (the
 // display's refresh) or 30..1000.
 bool AllowedFirstPadPlays(int32_t n);

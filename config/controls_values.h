@@ -16,10 +16,10 @@ inline constexpr std::string_view kControlsFileName = "zarvo.cfg";
 struct ControlsSettings {
     // Scan codes of the shared key table, by binding index; the file stores their names.
     BindingScans keys = DefaultBindingScans;
-    int32_t firstPadPlays = 2;
-    bool rumble = true;
-    bool windowed = false;
-    int32_t maxFrameRate = 0;
+    int32_t firstPadPlays = DefaultFirstPadPlays;
+    bool rumble = DefaultRumble;
+    bool windowed = DefaultWindowed;
+    int32_t maxFrameRate = DefaultMaxFrameRate;
 
     bool operator==(const ControlsSettings&) const = default;
 };

@@ -75,7 +75,9 @@ TEST(ControlsRules, RefuseBindingsSettlesAFileInBindingOrder) {
         {"of two changed ones the later", Bindings({{0, "Q"}, {5, "Q"}}), Bindings({{0, "Q"}}), {5}},
         {"a swap", Bindings({{0, "A"}, {4, "Left"}}), Bindings({{0, "A"}, {4, "Left"}}), {}},
         // Player2Left is refused first and takes A back from Player1Left; both are told in binding order.
-        {"a refusal that brings back a taken default", Bindings({{0, "A"}, {4, "Return"}}), DefaultBindingScans,
+        {"a refusal that brings back a taken default",
+         Bindings({{0, "A"}, {4, "Return"}}),
+         DefaultBindingScans,
          {0, 4}},
         {"three on one key", Bindings({{1, "Q"}, {3, "Q"}, {6, "Q"}}), Bindings({{1, "Q"}}), {3, 6}},
     };

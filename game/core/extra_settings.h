@@ -3,6 +3,8 @@
 
 #include "key_bindings.h"
 
+#include "common/controls_rules.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,11 +17,11 @@ inline constexpr std::string_view ExtraSettingsFileName = "zarvo.cfg";
 struct ExtraSettings {
     KeyBindings Keys;
     // The player whose ball the first pad plugged in steers: 1 or 2.
-    int32_t FirstPadPlays = 2;
-    bool Rumble = true;
-    bool Windowed = false;
+    int32_t FirstPadPlays = DefaultFirstPadPlays;
+    bool Rumble = DefaultRumble;
+    bool Windowed = DefaultWindowed;
     // 0: as fast as the display's refresh; else 30..1000 frames per second at most.
-    int32_t MaxFrameRate = 0;
+    int32_t MaxFrameRate = DefaultMaxFrameRate;
 
     bool operator==(const ExtraSettings&) const = default;
 };
