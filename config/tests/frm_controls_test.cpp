@@ -64,6 +64,7 @@ private slots:
     void clickingElsewhereEndsTheWait();
     void savesWhatTheGameReadsBack();
     void aSaveKeepsOtherLinesAndWritesNoComment();
+    void aNewFileHoldsEveryKeyByItsTableName();
     void failedSavesShowTheBox_data();
     void failedSavesShowTheBox();
     void installedCopyMakesItsSettingsFolder();
@@ -398,6 +399,23 @@ void FrmControlsTest::aSaveKeepsOtherLinesAndWritesNoComment() {
     QVERIFY(!saved.contains(';'));
     QCOMPARE(saved.count("Player1Left"), 1);
     QVERIFY(LoadExtraSettings(ToStd(File())).Errors.empty());
+}
+
+// The bytes the game and older tools have always read: table spellings, whatever case the file had.
+void FrmControlsTest::aNewFileHoldsEveryKeyByItsTableName() {
+    Write("[Keys]\r\nPlayer1Up = keypad 8\r\nPlayer2Left = TAB\r\n");
+    Open();
+    Press(7, 57, Qt::Key_Space, QStringLiteral(" "));
+    QVERIFY(QFile::remove(File()));
+    Save();
+    QVERIFY(titles_.isEmpty());
+    QFile file(File());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray("[Keys]\r\nPlayer1Left = Left\r\nPlayer1Right = Right\r\nPlayer1Up = Keypad 8\r\n"
+                        "Player1Down = Down\r\nPlayer2Left = A\r\nPlayer2Right = D\r\nPlayer2Up = W\r\n"
+                        "Player2Down = Space\r\n[Pads]\r\nFirstPadPlays = 2\r\nRumble = 1\r\n"
+                        "[Display]\r\nWindowed = 0\r\nMaxFrameRate = 0\r\n"));
 }
 
 void FrmControlsTest::failedSavesShowTheBox_data() {
