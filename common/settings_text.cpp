@@ -180,6 +180,24 @@ double LeadingNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+WholeNumberRead WholeNumber(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return {0, WholeNumberFault::NotANumber};
+    int64_t magnitude = 0;
+    for (const char c : text) {
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > int64_t{1} << 31) return {0, WholeNumberFault::TooLarge};
+    }
+    const int64_t n = negative ? -magnitude : magnitude;
+    if (n > INT32_MAX) return {0, WholeNumberFault::TooLarge};
+    return {static_cast<int32_t>(n), WholeNumberFault::None};
+}
+
 std::string_view TrimBlanks(std::string_view text) {
     std::size_t from = 0, to = text.size();
     while (from < to && text[from] == ' ') ++from;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <optional>
@@ -92,6 +93,18 @@ private:
 // the first character that does not fit, and a text that does not begin with a number gives 0. Too large
 // for a double is infinite, too small is 0.
 double LeadingNumber(std::string_view text);
+
+// Why a text is not a whole number: anything but digits after one sign, or beyond 32 bits.
+enum class WholeNumberFault { None, NotANumber, TooLarge };
+
+struct WholeNumberRead {
+    int32_t Value = 0;
+    WholeNumberFault Fault = WholeNumberFault::None;
+};
+
+// A whole decimal number: one sign at most, then digits only, within 32 bits. Nothing is trimmed, and a text
+// with anything else in it is NotANumber however many digits it has.
+WholeNumberRead WholeNumber(std::string_view text);
 
 // Without the blanks at both ends; only blanks, so a tab stays part of the text.
 std::string_view TrimBlanks(std::string_view text);

@@ -160,9 +160,9 @@ void FrmControls::BuildControls() {
         AddLabel(QStringLiteral("lblDirection%1").arg(d).toLatin1().constData(), kDirectionCaptions[d],
                  QRect(16, y + 3, 73, 17));
     }
-    for (std::size_t i = 0; i < kBindingCount; ++i) {
+    for (std::size_t i = 0; i < BindingCount; ++i) {
         auto* button = new KeyButton(this);
-        button->setObjectName(Latin1(kBindingNames[i]));
+        button->setObjectName(Latin1(BindingSettingNames[i]));
         button->setAccessibleName(BindingCaption(i));
         button->setGeometry(kPlayerColumn[i / 4], kKeyRowTop + kKeyRowStep * static_cast<int>(i % 4), 97, 23);
         connect(button, &KeyButton::KeyCaptured, this,
@@ -226,7 +226,7 @@ void FrmControls::LoadSettings() {
     const ControlsLoad load = ReadControls(ControlsFile());
     const ControlsSettings& s = load.settings;
     keys_ = s.keys;
-    for (std::size_t i = 0; i < kBindingCount; ++i) ShowBinding(i, QString());
+    for (std::size_t i = 0; i < BindingCount; ++i) ShowBinding(i, QString());
     cmbFirstPad->setCurrentIndex(s.firstPadPlays - 1);
     chkRumble->setChecked(s.rumble);
     chkWindowed->setChecked(s.windowed);
@@ -241,15 +241,16 @@ void FrmControls::LoadSettings() {
 
 // A key read from the file is named by the display's layout; one pressed here by what Qt said of it.
 void FrmControls::ShowBinding(std::size_t index, const QString& layoutName) {
+    const KeyName* key = KeyByScan(keys_[index]);
     QString name = layoutName;
-    if (const KeyName* key = KeyByName(keys_[index]); name.isEmpty() && key != nullptr)
-        name = layout_.NameOf(key->Evdev);
-    cmdKeys[index]->ShowKey(name.isEmpty() ? Latin1(keys_[index]) : name);
+    if (name.isEmpty() && key != nullptr) name = layout_.NameOf(key->Evdev);
+    if (name.isEmpty() && key != nullptr) name = Latin1(key->SdlName);
+    cmdKeys[index]->ShowKey(name);
 }
 
 void FrmControls::UseLayout(LayoutKeyNames layout) {
     layout_ = std::move(layout);
-    for (std::size_t i = 0; i < kBindingCount; ++i) ShowBinding(i, QString());
+    for (std::size_t i = 0; i < BindingCount; ++i) ShowBinding(i, QString());
 }
 
 // The game would refuse the same keys at its start; refusing them here shows why at once.
@@ -257,21 +258,22 @@ void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& lay
     const KeyName* key = KeyByEvdev(evdev);
     QString name = layoutName.isEmpty() && key ? layout_.NameOf(key->Evdev) : layoutName;
     if (name.isEmpty() && key != nullptr) name = Latin1(key->SdlName);
-    if (key == nullptr) {
-        lblRefused->setText(QStringLiteral("Эту клавишу игра не знает: не принята"));
-        return;
-    }
-    if (ReservedKeyName(key->SdlName)) {
-        lblRefused->setText(QStringLiteral("«%1» занята самой игрой: не принята").arg(name));
-        return;
-    }
-    for (std::size_t other = 0; other < kBindingCount; ++other) {
-        if (other != index && KeyByName(keys_[other]) == key) {
-            lblRefused->setText(QStringLiteral("«%1» уже у: %2; не принята").arg(name, BindingCaption(other)));
+    // A key another binding holds is refused here, never taken from it: the file's rule of which binding gives
+    // way is for bindings that were already made.
+    const BindingCheck check = CheckBinding(keys_, index, key);
+    switch (check.Fault) {
+        case BindingFault::UnknownKey:
+            lblRefused->setText(QStringLiteral("Эту клавишу игра не знает: не принята"));
             return;
-        }
+        case BindingFault::ReservedKey:
+            lblRefused->setText(QStringLiteral("«%1» занята самой игрой: не принята").arg(name));
+            return;
+        case BindingFault::HeldByAnother:
+            lblRefused->setText(QStringLiteral("«%1» уже у: %2; не принята").arg(name, BindingCaption(check.Holder)));
+            return;
+        case BindingFault::None: break;
     }
-    keys_[index] = std::string(key->SdlName);
+    keys_[index] = key->Scan;
     ShowBinding(index, layoutName);
     lblRefused->clear();
 }

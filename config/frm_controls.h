@@ -78,9 +78,9 @@ private:
     Warning warn_;
     LayoutKeyNames layout_;
     bool loaded_ = false;
-    std::array<std::string, kBindingCount> keys_{};
+    BindingScans keys_ = DefaultBindingScans;
 
-    std::array<KeyButton*, kBindingCount> cmdKeys{};
+    std::array<KeyButton*, BindingCount> cmdKeys{};
     QComboBox* cmbFirstPad = nullptr;
     QCheckBox* chkRumble = nullptr;
     QCheckBox* chkWindowed = nullptr;

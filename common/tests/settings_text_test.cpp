@@ -169,6 +169,37 @@ TEST(SettingsTextTest, LeadingNumberStopsAtTheFirstCharacterThatDoesNotFit) {
     EXPECT_EQ(LeadingNumber("0." + std::string(400, '0') + "1"), 0.0);
 }
 
+TEST(SettingsTextTest, WholeNumberTakesOneSignAndDigitsWithin32Bits) {
+    using enum WholeNumberFault;
+    struct Case {
+        std::string text;
+        int32_t value;
+        WholeNumberFault fault;
+    } cases[] = {
+        {"0", 0, None},
+        {"+1", 1, None},
+        {"-0", 0, None},
+        {"2147483647", INT32_MAX, None},
+        {"-2147483648", INT32_MIN, None},
+        {std::string(200, '0') + "60", 60, None},  // leading zeros are no overflow
+        {"2147483648", 0, TooLarge},
+        {"-2147483649", 0, TooLarge},
+        {"99999999999", 0, TooLarge},
+        {"", 0, NotANumber},
+        {"+", 0, NotANumber},
+        {"+-60", 0, NotANumber},
+        {"1x", 0, NotANumber},
+        {"1.5", 0, NotANumber},
+        {" 1", 0, NotANumber},            // nothing is trimmed
+        {"99999999999x", 0, NotANumber},  // the stray character is what counts, not the length
+    };
+    for (const Case& c : cases) {
+        const WholeNumberRead n = WholeNumber(c.text);
+        EXPECT_EQ(n.Fault, c.fault) << '"' << c.text << '"';
+        EXPECT_EQ(n.Value, c.value) << '"' << c.text << '"';
+    }
+}
+
 TEST(SettingsTextTest, TrimBlanksTakesBlanksOnly) {
     EXPECT_EQ(TrimBlanks("  800  "), "800");
     EXPECT_EQ(TrimBlanks("   "), "");

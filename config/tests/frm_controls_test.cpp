@@ -64,6 +64,7 @@ private slots:
     void clickingElsewhereEndsTheWait();
     void savesWhatTheGameReadsBack();
     void aSaveKeepsOtherLinesAndWritesNoComment();
+    void aNewFileHoldsEveryKeyByItsTableName();
     void failedSavesShowTheBox_data();
     void failedSavesShowTheBox();
     void installedCopyMakesItsSettingsFolder();
@@ -75,7 +76,7 @@ private:
     void Open(const InstallPaths& paths);
     void Open() { Open(PortablePaths(ToStd(folder_->path()))); }
     KeyButton* Key(std::size_t i) const {
-        return form_->findChild<KeyButton*>(QString::fromLatin1(kBindingNames[i].data()));
+        return form_->findChild<KeyButton*>(QString::fromLatin1(BindingSettingNames[i].data()));
     }
     QString Refused() const { return form_->findChild<QLabel*>(QStringLiteral("lblRefused"))->text(); }
     void Press(std::size_t i, int evdev, int qtKey, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier);
@@ -135,7 +136,7 @@ void FrmControlsTest::opensWithTheGamesDefaultsWithoutAFile() {
     Open();
     QCOMPARE(form_->windowTitle(), QStringLiteral("Управление"));
     const QStringList shown{"Left", "Right", "Up", "Down", "A", "D", "W", "S"};
-    for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
+    for (std::size_t i = 0; i < BindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
     QCOMPARE(Child<QComboBox>("cmbFirstPad")->currentIndex(), 1);
     QVERIFY(Child<QCheckBox>("chkRumble")->isChecked());
     QVERIFY(!Child<QCheckBox>("chkWindowed")->isChecked());
@@ -182,7 +183,7 @@ void FrmControlsTest::showsWhatTheGameReads() {
     QFETCH(QStringList, keys);
     Write(file);
     Open();
-    for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), keys[static_cast<int>(i)]);
+    for (std::size_t i = 0; i < BindingCount; ++i) QCOMPARE(Key(i)->text(), keys[static_cast<int>(i)]);
     QTEST(Child<QComboBox>("cmbFirstPad")->currentIndex(), "firstPad");
     QTEST(Child<QCheckBox>("chkRumble")->isChecked(), "rumble");
     QTEST(Child<QCheckBox>("chkWindowed")->isChecked(), "windowed");
@@ -193,7 +194,8 @@ void FrmControlsTest::showsWhatTheGameReads() {
     QVERIFY(titles_.isEmpty());
 }
 
-// The tool reads with its own reader; on files whose lines the two could take differently they must agree.
+// The binding rules are one; the lines and numbers each program reads with its own reader, and on files whose
+// lines the two could take differently they must agree.
 void FrmControlsTest::readsFilesAsTheGameDoes_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::newRow("empty") << QByteArray();
@@ -226,16 +228,14 @@ void FrmControlsTest::readsFilesAsTheGameDoes() {
     Write(file);
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
     const ControlsLoad tool = ReadControls(ToStd(File()));
-    for (std::size_t i = 0; i < kBindingCount; ++i) {
-        QCOMPARE(tool.settings.keys[i], std::string(KeyByScan(game.Settings.Keys.Scan[i])->SdlName));
-    }
+    for (std::size_t i = 0; i < BindingCount; ++i) QCOMPARE(tool.settings.keys[i], game.Settings.Keys.Scan[i]);
     QCOMPARE(tool.settings.firstPadPlays, game.Settings.FirstPadPlays);
     QCOMPARE(tool.settings.rumble, game.Settings.Rumble);
     QCOMPARE(tool.settings.windowed, game.Settings.Windowed);
     QCOMPARE(tool.settings.maxFrameRate, game.Settings.MaxFrameRate);
     std::vector<std::string> refusedLines;
     for (const std::size_t i : tool.refused) {
-        refusedLines.push_back("Keys: " + std::string(kBindingNames[i]) + " refused, default kept");
+        refusedLines.push_back("Keys: " + std::string(BindingSettingNames[i]) + " refused, default kept");
     }
     QCOMPARE(refusedLines, game.LogLines);
 }
@@ -319,7 +319,7 @@ void FrmControlsTest::keysReadFromTheFileAreNamedByTheLayout() {
     QCOMPARE(Key(0)->text(), QStringLiteral("Q"));  // the offscreen platform has no layout: the table's names
     form_->UseLayout(LayoutKeyNames::ForLayout("ru"));
     const QStringList shown{"Й", "Keypad 6", "Up", "Down", "Ф", "В", "Ц", "Ы"};
-    for (std::size_t i = 0; i < kBindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
+    for (std::size_t i = 0; i < BindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
     Press(1, 31, 0, QString());  // S, which player 2 has: named in the layout's own letter
     QVERIFY2(Refused().contains(QStringLiteral("«Ы» уже у: Игрок 2, вниз")), qPrintable(Refused()));
 }
@@ -399,6 +399,23 @@ void FrmControlsTest::aSaveKeepsOtherLinesAndWritesNoComment() {
     QVERIFY(!saved.contains(';'));
     QCOMPARE(saved.count("Player1Left"), 1);
     QVERIFY(LoadExtraSettings(ToStd(File())).Errors.empty());
+}
+
+// The bytes the game and older tools have always read: table spellings, whatever case the file had.
+void FrmControlsTest::aNewFileHoldsEveryKeyByItsTableName() {
+    Write("[Keys]\r\nPlayer1Up = keypad 8\r\nPlayer2Left = TAB\r\n");
+    Open();
+    Press(7, 57, Qt::Key_Space, QStringLiteral(" "));
+    QVERIFY(QFile::remove(File()));
+    Save();
+    QVERIFY(titles_.isEmpty());
+    QFile file(File());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             QByteArray("[Keys]\r\nPlayer1Left = Left\r\nPlayer1Right = Right\r\nPlayer1Up = Keypad 8\r\n"
+                        "Player1Down = Down\r\nPlayer2Left = A\r\nPlayer2Right = D\r\nPlayer2Up = W\r\n"
+                        "Player2Down = Space\r\n[Pads]\r\nFirstPadPlays = 2\r\nRumble = 1\r\n"
+                        "[Display]\r\nWindowed = 0\r\nMaxFrameRate = 0\r\n"));
 }
 
 void FrmControlsTest::failedSavesShowTheBox_data() {

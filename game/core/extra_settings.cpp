@@ -4,46 +4,13 @@
 #include "errors.h"
 #include "settings.h"
 
+#include "common/controls_rules.h"
 #include "common/key_names.h"
 
 #include <optional>
 #include <system_error>
 
 namespace zarvo {
-
-bool ReservedKey(int scan) {
-    const KeyName* key = KeyByScan(scan);
-    if (key == nullptr) return false;
-    for (std::string_view name : {"Escape", "Tab", "F11", "Return"})
-        if (key->SdlName == name) return true;
-    return false;
-}
-
-KeyBindings RefuseBindings(const KeyBindings& wanted, std::vector<std::string>& logLines) {
-    KeyBindings kept = wanted;
-    std::array<bool, BindingCount> refused{};
-    const auto refuse = [&](size_t i) {
-        kept.Scan[i] = DefaultBindingScans[i];
-        refused[i] = true;
-    };
-    for (size_t i = 0; i < BindingCount; ++i)
-        if (ReservedKey(kept.Scan[i])) refuse(i);
-    // Of two bindings on one key the changed one gives way to the default, and of two changed ones the later.
-    // A refusal only ever restores a default and defaults never collide, so this ends.
-    for (bool again = true; again;) {
-        again = false;
-        for (size_t i = 0; i < BindingCount && !again; ++i) {
-            for (size_t j = i + 1; j < BindingCount && !again; ++j) {
-                if (kept.Scan[i] != kept.Scan[j]) continue;
-                refuse(kept.Scan[j] == DefaultBindingScans[j] ? i : j);
-                again = true;
-            }
-        }
-    }
-    for (size_t i = 0; i < BindingCount; ++i)
-        if (refused[i]) logLines.push_back("Keys: " + std::string(BindingSettingNames[i]) + " refused, default kept");
-    return kept;
-}
 
 namespace {
 
@@ -105,26 +72,23 @@ private:
     std::vector<std::string>& m_errors;
 };
 
-bool OneOrTwo(int32_t n) { return n == 1 || n == 2; }
-bool ZeroOrOne(int32_t n) { return n == 0 || n == 1; }
-bool FrameRateCap(int32_t n) { return n == 0 || (n >= 30 && n <= 1000); }
-
 ExtraSettings ReadAll(Reader& reader, std::vector<std::string>& logLines) {
     ExtraSettings s;
-    KeyBindings wanted;
+    BindingScans& keys = s.Keys.Scan;
     for (size_t i = 0; i < BindingCount; ++i) {
         const std::string_view key = BindingSettingNames[i];
         const std::string_view fallback = KeyByScan(DefaultBindingScans[i])->SdlName;
         const std::optional<std::string> name = reader.Value("Keys", key, fallback);
         if (!name) continue;
-        if (const KeyName* k = KeyByName(*name)) wanted.Scan[i] = k->Scan;
+        if (const KeyName* k = KeyByName(*name)) keys[i] = k->Scan;
         else reader.Fault(key, "= \"" + *name + "\" is not a key name", fallback);
     }
-    s.Keys = RefuseBindings(wanted, logLines);
-    s.FirstPadPlays = reader.Number("Pads", "FirstPadPlays", s.FirstPadPlays, OneOrTwo, "1 or 2");
-    s.Rumble = reader.Number("Pads", "Rumble", s.Rumble ? 1 : 0, ZeroOrOne, "0 or 1") == 1;
-    s.Windowed = reader.Number("Display", "Windowed", s.Windowed ? 1 : 0, ZeroOrOne, "0 or 1") == 1;
-    s.MaxFrameRate = reader.Number("Display", "MaxFrameRate", s.MaxFrameRate, FrameRateCap, "0 or 30..1000");
+    for (const size_t i : RefuseBindings(keys))
+        logLines.push_back("Keys: " + std::string(BindingSettingNames[i]) + " refused, default kept");
+    s.FirstPadPlays = reader.Number("Pads", "FirstPadPlays", s.FirstPadPlays, AllowedFirstPadPlays, "1 or 2");
+    s.Rumble = reader.Number("Pads", "Rumble", s.Rumble ? 1 : 0, AllowedSwitch, "0 or 1") == 1;
+    s.Windowed = reader.Number("Display", "Windowed", s.Windowed ? 1 : 0, AllowedSwitch, "0 or 1") == 1;
+    s.MaxFrameRate = reader.Number("Display", "MaxFrameRate", s.MaxFrameRate, AllowedFrameRate, "0 or 30..1000");
     return s;
 }
 

@@ -3,6 +3,8 @@
 
 #include "key_bindings.h"
 
+#include "common/controls_rules.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,11 +17,11 @@ inline constexpr std::string_view ExtraSettingsFileName = "zarvo.cfg";
 struct ExtraSettings {
     KeyBindings Keys;
     // The player whose ball the first pad plugged in steers: 1 or 2.
-    int32_t FirstPadPlays = 2;
-    bool Rumble = true;
-    bool Windowed = false;
+    int32_t FirstPadPlays = DefaultFirstPadPlays;
+    bool Rumble = DefaultRumble;
+    bool Windowed = DefaultWindowed;
     // 0: as fast as the display's refresh; else 30..1000 frames per second at most.
-    int32_t MaxFrameRate = 0;
+    int32_t MaxFrameRate = DefaultMaxFrameRate;
 
     bool operator==(const ExtraSettings&) const = default;
 };
@@ -36,11 +38,5 @@ struct ExtraSettingsLoad {
 // error line; a value that cannot be read gives its default and one error line; a binding to a key the game
 // keeps for itself, or to a key another binding holds, is refused with a log line.
 ExtraSettingsLoad LoadExtraSettings(const std::filesystem::path& file);
-
-// The refusal rules on bindings already read by name: reserved keys first, then keys bound twice.
-KeyBindings RefuseBindings(const KeyBindings& wanted, std::vector<std::string>& logLines);
-
-// Escape, Tab, F11 and Return: the match, the overlay and the window's own keys.
-bool ReservedKey(int scan);
 
 }  // namespace zarvo

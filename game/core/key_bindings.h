@@ -3,21 +3,15 @@
 
 #include "key_codes.h"
 
+#include "common/controls_rules.h"
+
 #include <array>
-#include <string_view>
 
 namespace zarvo {
 
-// The eight bindings in the order of their settings: player 1 left, right, up, down, then player 2.
-inline constexpr size_t BindingCount = 8;
-
-inline constexpr std::array<std::string_view, BindingCount> BindingSettingNames = {
-    "Player1Left", "Player1Right", "Player1Up", "Player1Down",
-    "Player2Left", "Player2Right", "Player2Up", "Player2Down"};
-
-// Where the keyboard step looks for each binding's direction: the keys the game has always been steered with.
-inline constexpr std::array<int, BindingCount> DefaultBindingScans = {Scan::Left, Scan::Right, Scan::Up, Scan::Down,
-                                                                      Scan::A,    Scan::D,     Scan::W,  Scan::S};
+// The binding table and its refusal rules are shared with the settings tool; here its defaults by the game's names.
+static_assert(DefaultBindingScans ==
+              BindingScans{Scan::Left, Scan::Right, Scan::Up, Scan::Down, Scan::A, Scan::D, Scan::W, Scan::S});
 
 // The index of a binding: player 1 or 2, direction 0 left, 1 right, 2 up, 3 down.
 enum class Direction { Left = 0, Right = 1, Up = 2, Down = 3 };
@@ -27,7 +21,7 @@ constexpr size_t BindingIndex(int player, Direction d) {
 
 struct KeyBindings {
     // Scan codes of the game's numbering, by binding index.
-    std::array<int, BindingCount> Scan = DefaultBindingScans;
+    BindingScans Scan = DefaultBindingScans;
 
     bool operator==(const KeyBindings&) const = default;
 };

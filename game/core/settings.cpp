@@ -72,22 +72,10 @@ int32_t StartupNumber(const SettingValue& value) { return ToInt32(LeadingNumber(
 
 int32_t DisplayInteger(const SettingValue& value) {
     if (!value) return 0;
-    const std::string text = TrimBlanks(*value);
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) RaiseTypeMismatch();
-    int64_t magnitude = 0;
-    for (char c : digits) {
-        magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > int64_t{1} << 31) RaiseOverflow();
-    }
-    const int64_t result = negative ? -magnitude : magnitude;
-    if (result > INT32_MAX) RaiseOverflow();
-    return static_cast<int32_t>(result);
+    const settings_text::WholeNumberRead n = settings_text::WholeNumber(settings_text::TrimBlanks(*value));
+    if (n.Fault == settings_text::WholeNumberFault::NotANumber) RaiseTypeMismatch();
+    if (n.Fault == settings_text::WholeNumberFault::TooLarge) RaiseOverflow();
+    return n.Value;
 }
 
 bool PointerTest(const SettingValue& value) {

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace zarvo {
 namespace {
@@ -187,31 +186,6 @@ TEST_F(ExtraSettingsFile, RefusedBindingsKeepTheirDefaultsWithALogLine) {
         EXPECT_TRUE(load.Errors.empty());
         EXPECT_EQ(load.LogLines, c.log);
         for (const auto& [index, name] : c.kept) EXPECT_EQ(load.Settings.Keys.Scan[index], ScanOf(name)) << index;
-    }
-}
-
-// Whatever is asked for, the eight bindings end on eight different keys, none of them the game's own.
-TEST(RefuseBindings, AlwaysEndsWithEightDistinctAllowedKeys) {
-    std::mt19937 rng(7);
-    const auto keys = AllKeyNames();
-    for (int round = 0; round < 5000; ++round) {
-        KeyBindings wanted;
-        for (int& scan : wanted.Scan) {
-            // Mostly a few keys, so that collisions are common.
-            scan = rng() % 2 ? keys[rng() % 6].Scan : keys[rng() % keys.size()].Scan;
-        }
-        std::vector<std::string> log;
-        const KeyBindings kept = RefuseBindings(wanted, log);
-        int refused = 0;
-        for (size_t i = 0; i < BindingCount; ++i) {
-            ASSERT_FALSE(ReservedKey(kept.Scan[i]));
-            for (size_t j = i + 1; j < BindingCount; ++j) ASSERT_NE(kept.Scan[i], kept.Scan[j]);
-            if (kept.Scan[i] != wanted.Scan[i]) {
-                ++refused;
-                ASSERT_EQ(kept.Scan[i], DefaultBindingScans[i]);
-            }
-        }
-        ASSERT_EQ(static_cast<int>(log.size()), refused);
     }
 }
 

@@ -162,7 +162,8 @@ TEST(Conversions, DisplayInteger) {
     for (const char* bad : {"", " ", "800x", "8 00", "0x10", "1.5", "-"}) {
         EXPECT_GAME_ERROR(DisplayInteger(std::string(bad)), Err::TypeMismatch) << bad;
     }
-    EXPECT_THROW(DisplayInteger("2147483648"), GameError);
+    EXPECT_GAME_ERROR(DisplayInteger("2147483648"), Err::Overflow);
+    EXPECT_GAME_ERROR(DisplayInteger(" 99999999999x "), Err::TypeMismatch);
     EXPECT_EQ(DisplayInteger("-2147483648"), INT32_MIN);
 }
 
