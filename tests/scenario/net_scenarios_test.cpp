@@ -206,16 +206,18 @@ TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSile
 TEST(NetSession, ALateOtherSideIsShownAfterHalfASecondAndEscapeClosesTheMatchOnBoth) {
     ProgramFolder hostFolder, guestFolder;
     SimProcess host(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) +
-                                    "ticks 30\nnetstate\nframes 20\ndraws\nframes 60\ndraws\nticks 60\nnetstate\n"
+                                    "ticks 30\nnetstate\nframes 5\ndraws\nframes 100\ndraws\nticks 60\nnetstate\n"
                                     "frames 100\n");
     const int port = host.Port();
     SimProcess guest(guestFolder, "net join 127.0.0.1:" + std::to_string(port) +
                                       "\nticks 40\nkeys Escape\nticks 30\nkeys\nticks 21\nnetstate\nframes 100\n");
     ASSERT_TRUE(host.Printed("\"tick\":31"));
-    // The guest stops answering for a while: the host's frames go on, its ticks wait.
+    // The guest stops answering for a while: the host's frames go on, its ticks wait. The first frame comes
+    // well within the half second, the second well after it and before the guest goes on, with room for a
+    // busy machine (the exact half second is the session's unit test).
     guest.Signal(SIGSTOP);
     ASSERT_TRUE(host.Printed("\"op\":\"flip\""));
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(3000ms);
     guest.Signal(SIGCONT);
     const SimRun g = guest.Finish(), h = host.Finish();
     // The two frames `draws` printed, each up to its flip.

@@ -7,6 +7,8 @@
 #include "core/game_program.h"
 #include "core/match.h"
 #include "core/menu.h"
+#include "core/screens.h"
+#include "sim/recording_display.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,47 @@ TEST_F(Handshake, TimelinesKeepTogetherWhenAHandshakeMessageIsSentAgain) {
             EXPECT_LE(std::max(h.longestStallMs, g.longestStallMs), 30);
         }
     }
+}
+
+// A side whose ticks wait for the other's keys says so once the wait has lasted half a second, white, in the
+// label font, at the height of the menu's result line; frames go on meanwhile.
+TEST_F(Handshake, AWaitForTheOtherSideIsShownAfterHalfASecond) {
+    Run();
+    ASSERT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
+    IdleControls controls;
+    ProgramState state{clock};
+    state.match = hostMatch;
+    sim::RecordingDisplay display;
+    display.CreateDDS(hostMatch.dispX, hostMatch.dispY, 32);
+    DrawContext ctx{display, state.match, state.screen, clock, '.'};
+    const auto waitingLines = [&] {
+        host->DrawOver(ctx);
+        display.Flip();
+        std::vector<std::string> lines;
+        for (const std::string& op : display.LastFrame())
+            if (op.find("Waiting for the other player...") != std::string::npos) lines.push_back(op);
+        return lines;
+    };
+    // The guest never answers: the host runs its ticks before the delay, then waits from the moment the
+    // first tick that needs the guest's keys falls due.
+    const int64_t start = clock.NowMs() - host->Statistics().elapsedMs;
+    const int64_t due = start + 30 * host->Delay();
+    while (clock.NowMs() < due) {
+        host->Frame(state, controls);
+        clock.Advance(1);
+    }
+    host->Frame(state, controls);
+    EXPECT_EQ(host->MoveTicksRun(), host->Delay());
+    clock.Advance(NetSession::WaitShownMs - 1);
+    host->Frame(state, controls);
+    EXPECT_TRUE(waitingLines().empty()) << "499 ms of waiting";
+    clock.Advance(1);
+    host->Frame(state, controls);
+    const std::vector<std::string> shown = waitingLines();
+    ASSERT_EQ(shown.size(), 1u) << "500 ms of waiting";
+    EXPECT_NE(shown[0].find("\"font\":\"label\",\"colour\":[255,255,255]"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("\"y\":" + std::to_string(ResultLineY(state.match)) + ","), std::string::npos) << shown[0];
+    EXPECT_EQ(host->MoveTicksRun(), host->Delay()) << "the ticks still wait";
 }
 
 }  // namespace
