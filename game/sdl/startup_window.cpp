@@ -113,8 +113,13 @@ void StartupWindow::Unload() {
     SDL_HideWindow(m_window.Sdl());
 }
 
+// Not SDL_WaitEventTimeout: on X11 it wakes itself through a second connection to the server, and a
+// wake-up sent just before the window is destroyed may reach the server after the destroy; the BadWindow
+// that follows ends the program through Xlib's default handler, with status 1, after Exit was pressed. A
+// short sleep between looks at the queue sends nothing and waits as long.
 void StartupWindow::WaitForEvent() {
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(IdleWaitMs));
+    SDL_PumpEvents();
+    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) SDL_Delay(IdleWaitMs);
     RedrawIfNeeded();
 }
 
