@@ -107,15 +107,11 @@ struct IdleControls final : LocalControls {
     void LocalWallHit() override {}
 };
 
-// A link whose reliable channel loses every command, and which never sends it again.
-class CommandsLost final : public Transport {
+// A link in front of another that passes everything on; the faulty links below change what they need.
+class Forwarding : public Transport {
 public:
-    explicit CommandsLost(std::unique_ptr<Transport> inner) : m_inner(std::move(inner)) {}
-    void Send(Channel channel, std::span<const uint8_t> bytes) override {
-        const Decoded d = DecodePacket(bytes);
-        if (channel == Channel::Reliable && d.ok && std::holds_alternative<Command>(d.message)) return;
-        m_inner->Send(channel, bytes);
-    }
+    explicit Forwarding(std::unique_ptr<Transport> inner) : m_inner(std::move(inner)) {}
+    void Send(Channel channel, std::span<const uint8_t> bytes) override { m_inner->Send(channel, bytes); }
     void Service(std::vector<TransportEvent>& events, int waitMs) override { m_inner->Service(events, waitMs); }
     void Close() override { m_inner->Close(); }
     bool Connected() const override { return m_inner->Connected(); }
@@ -123,8 +119,19 @@ public:
     uint64_t BytesSent() const override { return m_inner->BytesSent(); }
     uint64_t BytesReceived() const override { return m_inner->BytesReceived(); }
 
-private:
+protected:
     std::unique_ptr<Transport> m_inner;
+};
+
+// A link whose reliable channel loses every command, and which never sends it again.
+class CommandsLost final : public Forwarding {
+public:
+    using Forwarding::Forwarding;
+    void Send(Channel channel, std::span<const uint8_t> bytes) override {
+        const Decoded d = DecodePacket(bytes);
+        if (channel == Channel::Reliable && d.ok && std::holds_alternative<Command>(d.message)) return;
+        m_inner->Send(channel, bytes);
+    }
 };
 
 // The host starts a match with its Play while the guest has not yet taken the Welcome; both then play on
@@ -190,11 +197,11 @@ TEST_F(PlayStart, ACommandWhoseReliablePacketIsLostArrivesInItsCopies) {
 // A reliable channel that loses one kind of message once and has it again `holdMs` later, holding back
 // what was sent reliably after it, as a resend does; the inputs channel goes on meanwhile, losing that
 // message's copies too if asked.
-class ResentOnce final : public Transport {
+class ResentOnce final : public Forwarding {
 public:
     ResentOnce(std::unique_ptr<Transport> inner, const Clock& clock, std::size_t messageIndex, int64_t holdMs,
                bool copiesLost)
-        : m_inner(std::move(inner)),
+        : Forwarding(std::move(inner)),
           m_clock(clock),
           m_index(messageIndex),
           m_holdMs(holdMs),
@@ -213,11 +220,6 @@ public:
         Release();
         m_inner->Service(events, waitMs);
     }
-    void Close() override { m_inner->Close(); }
-    bool Connected() const override { return m_inner->Connected(); }
-    int64_t RoundTripMs() const override { return m_inner->RoundTripMs(); }
-    uint64_t BytesSent() const override { return m_inner->BytesSent(); }
-    uint64_t BytesReceived() const override { return m_inner->BytesReceived(); }
 
 private:
     void Release() {
@@ -226,7 +228,6 @@ private:
         for (const auto& bytes : m_held) m_inner->Send(Channel::Reliable, bytes);
         m_held.clear();
     }
-    std::unique_ptr<Transport> m_inner;
     const Clock& m_clock;
     std::size_t m_index;
     int64_t m_holdMs;
