@@ -18,23 +18,6 @@ Letterbox FitField(int screenWidth, int screenHeight, int fieldWidth, int fieldH
     return box;
 }
 
-Bars BarsAround(const Letterbox& box, int screenWidth, int screenHeight) {
-    Bars bars;
-    const auto add = [&](int x, int y, int w, int h) {
-        if (w > 0 && h > 0) bars.rects[static_cast<std::size_t>(bars.count++)] = {x, y, w, h};
-    };
-    if (box.w <= 0 || box.h <= 0) {
-        add(0, 0, screenWidth, screenHeight);
-        return bars;
-    }
-    // Full-width bars above and below, then the two sides between them.
-    add(0, 0, screenWidth, box.y);
-    add(0, box.y + box.h, screenWidth, screenHeight - box.y - box.h);
-    add(0, box.y, box.x, box.h);
-    add(box.x + box.w, box.y, screenWidth - box.x - box.w, box.h);
-    return bars;
-}
-
 FieldPoint ScreenToField(const Letterbox& box, int fieldWidth, int fieldHeight, float screenX, float screenY) {
     if (box.w <= 0 || box.h <= 0) return {screenX, screenY};
     const double sx = static_cast<double>(fieldWidth) / box.w;

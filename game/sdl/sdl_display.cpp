@@ -8,7 +8,6 @@
 #include "x_server.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -247,16 +246,8 @@ void SdlDisplay::Flip() {
     SDL_QueryTexture(m_backBuffer, nullptr, nullptr, &fieldW, &fieldH);
     const Letterbox box = FitField(w, h, fieldW, fieldH);
     const SDL_Rect to{box.x, box.y, box.w, box.h};
-    // The scaled field covers its box whole: only the bars need black, which on a large screen saves
-    // clearing millions of pixels the copy paints over anyway.
-    const Bars bars = BarsAround(box, w, h);
-    std::array<SDL_Rect, 4> fill{};
-    for (int i = 0; i < bars.count; ++i) {
-        const Letterbox& b = bars.rects[static_cast<std::size_t>(i)];
-        fill[static_cast<std::size_t>(i)] = {b.x, b.y, b.w, b.h};
-    }
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    if (bars.count > 0) SDL_RenderFillRects(r, fill.data(), bars.count);
+    SDL_RenderClear(r);
     const int copied = SDL_RenderCopy(r, shown, nullptr, &to);
     SDL_RenderPresent(r);
     m_textCache.EndFrame();

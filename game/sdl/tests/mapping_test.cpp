@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <vector>
 
 namespace zarvo::sdl {
 namespace {
@@ -64,40 +62,6 @@ TEST(Letterbox, EveryScreenPixelOfAFieldPixelMapsOntoIt) {
         ASSERT_GE(fx, 0);
         ASSERT_LT(fx, 800);
         ASSERT_EQ(fx, static_cast<int>(std::floor((sx + 0.5) / 1.6))) << sx;
-    }
-}
-
-// Every screen pixel is either the field's or one bar's, never both and never neither: a pixel left out
-// would keep an old frame's colour, one covered twice would cost a fill for nothing.
-TEST(Letterbox, TheBarsAndTheFieldCoverTheScreenExactlyOnce) {
-    const struct {
-        int sw, sh;
-        Letterbox box;
-        int bars;
-    } cases[] = {
-        {1280, 1024, FitField(1280, 1024, 800, 600), 2},  // above and below
-        {1920, 1080, FitField(1920, 1080, 640, 480), 2},  // left and right
-        {1024, 768, FitField(1024, 768, 1024, 768), 0},   // exact fit
-        {1366, 768, FitField(1366, 768, 801, 601), 2},    // odd leftovers
-        {300, 200, {10, 20, 100, 50}, 4},                 // a box short of every edge
-        {300, 200, {}, 1},                                // no field: all bar
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh));
-        const Bars bars = BarsAround(c.box, c.sw, c.sh);
-        EXPECT_EQ(bars.count, c.bars);
-        std::vector<int> cover(static_cast<std::size_t>(c.sw * c.sh), 0);
-        const auto paint = [&](const Letterbox& r) {
-            ASSERT_GE(r.x, 0);
-            ASSERT_GE(r.y, 0);
-            ASSERT_LE(r.x + r.w, c.sw);
-            ASSERT_LE(r.y + r.h, c.sh);
-            for (int y = r.y; y < r.y + r.h; ++y)
-                for (int x = r.x; x < r.x + r.w; ++x) ++cover[static_cast<std::size_t>(y * c.sw + x)];
-        };
-        paint(c.box);
-        for (int i = 0; i < bars.count; ++i) paint(bars.rects[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(std::count(cover.begin(), cover.end(), 1), c.sw * c.sh);
     }
 }
 
