@@ -48,6 +48,7 @@ wait_until() {
   done
   fail "timed out waiting for $what"
 }
+gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # Virtual screens the size of the field, so that field and screen pixels are the same.
 xvfb_start host_display "${field_w}x${field_h}x24" || fail "no X display for the host"
@@ -98,11 +99,7 @@ wait_until "the host's menu after the match" 10 menu_on "$host_display"
 wait_until "the guest's menu after the match" 10 menu_on "$guest_display"
 DISPLAY=$host_display xdotool key Escape
 
-end=$((SECONDS + 15))
-while kill -0 "$host_pid" 2>/dev/null; do
-  [ $SECONDS -lt $end ] || fail "the host did not end"
-  sleep 0.1
-done
+wait_until "the host to end" 15 gone "$host_pid"
 wait "$host_pid" || fail "the host ended with status $?"
 host_line=$(grep '^session ended:' "$work/host.log" | tail -1)
 guest_line=""
@@ -117,11 +114,7 @@ echo "guest: $guest_line"
 [ "$host_line" = "session ended: You left, score 0:0" ] || fail "host's final line: $host_line"
 # The guest is a local game again and quits from its menu.
 DISPLAY=$guest_display xdotool key Escape
-end=$((SECONDS + 15))
-while kill -0 "$guest_pid" 2>/dev/null; do
-  [ $SECONDS -lt $end ] || fail "the guest did not end"
-  sleep 0.1
-done
+wait_until "the guest to end" 15 gone "$guest_pid"
 echo "network session on two screens: passed"
 
 # A taken port ends the host before any window; nobody at the port leaves the guest with its line and Exit.
