@@ -17,15 +17,16 @@ constexpr const char* SpriteFiles[] = {"\\kestrum\\graph\\balls.bmp", "\\kestrum
 constexpr Sheet SpriteSheets[] = {Sheet::Balls, Sheet::Cursor, Sheet::Buttons};
 }  // namespace
 
-GameProgram::GameProgram(Platform& platform)
+GameProgram::GameProgram(Platform& platform, SessionHooks* session)
     : m_platform(platform),
+      m_session(session),
       m_state(platform.clock),
       m_pump(platform.events, [this](const InputEvent& e) { OnInput(e); }) {
     m_pump.AddTimer(m_state.timers.tmrMove, [this] {
         if (!SessionRunsTicks()) OnMoveTimer();
     });
     m_pump.AddTimer(m_state.timers.tmrTimeLimit, [this] {
-        if (!SessionRunsTicks()) ClockTick(m_state.match);
+        if (!SessionRunsTicks()) RunClockTick(m_state);
     });
     m_pump.StopPassWhen([this] { return m_endRequested; });
     m_log.SetListener([this](const std::string& text) { m_platform.form.ShowLog(text); });
@@ -44,7 +45,7 @@ void GameProgram::Step() {
         case ProgramPhase::Pause:
             ProcessPendingEvents();
             ++m_pausePasses;
-            if (m_endRequested) m_phase = ProgramPhase::Ended;
+            if (m_endRequested) Finish(false);
             else if (m_pausePasses == PausePasses) m_phase = ProgramPhase::Launching;
             break;
         case ProgramPhase::Launching: {
@@ -58,7 +59,7 @@ void GameProgram::Step() {
         case ProgramPhase::ScreenLoop: Frame(); break;
         case ProgramPhase::WaitingForExit:
             ProcessPendingEvents();
-            if (m_endRequested) m_phase = ProgramPhase::Ended;
+            if (m_endRequested) Finish(false);
             break;
         case ProgramPhase::Ended: break;
     }
@@ -80,22 +81,18 @@ void GameProgram::OnInput(const InputEvent& e) {
     }
 }
 
-bool GameProgram::SessionRunsTicks() const { return m_platform.session && m_platform.session->RunsTicks(); }
+bool GameProgram::SessionRunsTicks() const { return m_session && m_session->RunsTicks(); }
 
 bool GameProgram::Apply(const MenuAction& action) {
     using Kind = MenuAction::Kind;
-    if (m_platform.session && m_platform.session->TakeAction(action, m_state)) return true;
+    if (m_session && m_session->TakeAction(action, m_state)) return true;
     switch (action.kind) {
         case Kind::None: break;
-        case Kind::StartMatch:
-            ShowScreen(m_state.match, m_state.screen, action.screen);
-            m_state.timers.tmrMove.SetEnabled(true);
-            m_state.timers.tmrTimeLimit.SetEnabled(true);
-            break;
+        case Kind::StartMatch: StartMatch(m_state); break;
         case Kind::ShowScreen: ShowScreen(m_state.match, m_state.screen, action.screen); break;
         case Kind::LeaveLoop: m_state.screen.Running = false; break;
         case Kind::EndProgram:
-            if (m_platform.session) m_platform.session->ProgramEnds(m_state);
+            TellSessionTheEnd();
             m_platform.form.Unload();
             m_endRequested = true;
             return false;
@@ -113,12 +110,7 @@ void GameProgram::LocalWallHit() { m_controls.EveryPadHit(m_platform.controls); 
 void GameProgram::OnMoveTimer() {
     // A key state that cannot be read ends the tick before its first rule.
     const KeyState keys = LocalKeys();
-    const TickResult result = MoveTick(m_state.match, keys, m_platform.clock.Seed());
-    // Escape stops both timers, also when the tick went on to fail.
-    if (result.escapeSeen) {
-        m_state.timers.tmrMove.SetEnabled(false);
-        m_state.timers.tmrTimeLimit.SetEnabled(false);
-    }
+    const TickResult result = RunMoveTick(m_state, keys, m_platform.clock.Seed());
     m_controls.WallHits(result.wallHit, m_platform.controls);
 }
 
@@ -133,11 +125,9 @@ void GameProgram::OnStartButton() {
     switch (m_state.match.GameState) {
         case GameScreen::StatePlaying:
             // In a session the match closes on both machines, as that machine's Escape closes it.
-            if (m_platform.session && m_platform.session->TakeClose(m_state)) break;
+            if (m_session && m_session->TakeClose(m_state)) break;
             // As an Escape seen by the keyboard step.
-            m_state.timers.tmrMove.SetEnabled(false);
-            m_state.timers.tmrTimeLimit.SetEnabled(false);
-            EndMatch(m_state.match);
+            CloseMatch(m_state);
             break;
         case GameScreen::StateNotYet:
         case GameScreen::StateCredits:
@@ -185,7 +175,7 @@ void GameProgram::StartupUntilPause() {
     for (const std::string& line : m_controls.Load(m_platform, std::cerr)) m_log.LogLine(line);
 
     LoadSettings(settings);
-    if (m_platform.session) m_platform.session->SettingsLoaded(m_state.match);
+    if (m_session) m_session->SettingsLoaded(m_state.match);
     m_state.screen.MenuX = MenuXFor(m_state.match.dispX);
 }
 
@@ -194,7 +184,6 @@ void GameProgram::StartupAfterPause() {
 
     m_log.LogLine("Initializing DirectInput...");
     if (!InitKeyboard(m_platform.keyboard)) {
-        m_keyboardFailed = true;
         m_log.LogLine("DirectInput initializing failed!");
         BeginWaitForExit();
         return;
@@ -212,7 +201,7 @@ void GameProgram::StartupAfterPause() {
     GuardedStep([&] { PlacePlayers(m_state.match, PlaceMode::Start, m_platform.clock.Seed()); });
     m_state.match.ShowDebug = false;
     if (m_state.screen.Running) m_phase = ProgramPhase::ScreenLoop;
-    else FinishRun(true);
+    else Finish(true);
 }
 
 void GameProgram::LoadSettings(const SettingsFile& settings) {
@@ -235,7 +224,7 @@ void GameProgram::OpenDisplay() {
     int32_t width = integer("dispX"), height = integer("dispY");
     const int32_t depth = integer("dispCols");
     // In a session the field is the host's; the screen and its depth stay this machine's own.
-    if (m_platform.session) m_platform.session->Field(width, height);
+    if (m_session) m_session->Field(width, height);
     try {
         m_platform.display.CreateDDS(width, height, depth);
     } catch (const GameError& e) {
@@ -262,10 +251,10 @@ void GameProgram::LoadSheets() {
 void GameProgram::Frame() {
     ProcessPendingEvents();
     if (m_endRequested) {
-        m_phase = ProgramPhase::Ended;
+        Finish(false);
         return;
     }
-    SessionHooks* session = m_platform.session;
+    SessionHooks* session = m_session;
     if (session) session->Frame(m_state, *this);
     GuardedDisplay display(m_platform.display);
     DrawContext draw{m_platform.display, m_state.match, m_state.screen, m_platform.clock, m_platform.decimalSeparator};
@@ -277,15 +266,22 @@ void GameProgram::Frame() {
     GuardedStep([&] { DrawFrameRate(draw, 10, 10, suffix); });
     DrawPadNotice(display);
     display.Flip();
-    if (!m_state.screen.Running) {
-        if (session) session->ProgramEnds(m_state);
-        FinishRun(true);
-    }
+    if (!m_state.screen.Running) Finish(true);
 }
 
-void GameProgram::FinishRun(bool unloadWindow) {
+void GameProgram::TellSessionTheEnd() {
+    if (!m_session || m_sessionTold) return;
+    m_sessionTold = true;
+    m_session->ProgramEnds(m_state);
+}
+
+// Every way the program ends comes here: the session hears of it before the window goes.
+void GameProgram::Finish(bool unloadWindow) {
+    TellSessionTheEnd();
     if (unloadWindow) m_platform.form.Unload();
     m_phase = ProgramPhase::Ended;
 }
+
+void GameProgram::Abandon() { TellSessionTheEnd(); }
 
 }  // namespace zarvo

@@ -4,10 +4,8 @@
 #include "controls.h"
 #include "events.h"
 #include "log.h"
-#include "match.h"
-#include "match_timers.h"
-#include "menu.h"
 #include "platform.h"
+#include "program_state.h"
 #include "session_hooks.h"
 
 #include <optional>
@@ -16,14 +14,6 @@ namespace zarvo {
 
 class SettingsFile;
 class GuardedDisplay;
-
-// Everything the rules and the screens change during a run.
-struct ProgramState {
-    MatchState match;
-    ScreenLoopState screen;
-    MatchTimers timers;
-    explicit ProgramState(const Clock& clock) : timers(clock) {}
-};
 
 // Where the program stands; each Step() runs one pass of the phase it starts in.
 enum class ProgramPhase : uint8_t {
@@ -39,7 +29,9 @@ class GameProgram : private LocalControls {
 public:
     static constexpr int PausePasses = 6001;
 
-    explicit GameProgram(Platform& platform);
+    // `session`, when given, is consulted from the first step on and told once when the program ends; it
+    // outlives the program.
+    explicit GameProgram(Platform& platform, SessionHooks* session = nullptr);
     GameProgram(const GameProgram&) = delete;
     GameProgram& operator=(const GameProgram&) = delete;
 
@@ -59,8 +51,11 @@ public:
     const ScreenLog& Log() const { return m_log; }
     // The error that stopped start-up, if one did.
     const std::optional<GameError>& StartupError() const { return m_startupError; }
-    bool KeyboardFailed() const { return m_keyboardFailed; }
     const Controls& ControlsInUse() const { return m_controls; }
+
+    // The driver stops stepping before the program ended (a script that ran out): the session is told, as
+    // at every end.
+    void Abandon();
 
     // For drivers that set up a situation between steps (the headless driver's `set`, the benchmarks); the
     // game itself never calls it.
@@ -78,7 +73,8 @@ private:
     void OpenDisplay();
     void LoadSheets();
     void Frame();
-    void FinishRun(bool unloadWindow);
+    void Finish(bool unloadWindow);
+    void TellSessionTheEnd();
 
     void OnInput(const InputEvent& e);
     // True when the action leaves the pass going on.
@@ -94,6 +90,8 @@ private:
     void ProcessPendingEvents() { m_pump.ProcessPending(); }
 
     Platform& m_platform;
+    SessionHooks* m_session;
+    bool m_sessionTold = false;
     ProgramState m_state;
     ScreenLog m_log;
     KeyState m_keys{};
@@ -103,7 +101,6 @@ private:
     int m_pausePasses = 0;
     bool m_endRequested = false;
     std::optional<GameError> m_startupError;
-    bool m_keyboardFailed = false;
 };
 
 }  // namespace zarvo

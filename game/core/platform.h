@@ -7,7 +7,6 @@
 #include "events.h"
 #include "common/install_paths.h"
 #include "keyboard_device.h"
-#include "session_hooks.h"
 #include "startup_form.h"
 
 #include <filesystem>
@@ -29,8 +28,6 @@ struct Platform {
     std::optional<InstallPaths> installed = std::nullopt;
     // Pad lights and rumble, the window's options; none: they are not asked for.
     ControlsPlatform* controls = nullptr;
-    // A network session the program consults; none for a local game.
-    SessionHooks* session = nullptr;
 };
 
 }  // namespace zarvo

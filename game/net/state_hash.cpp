@@ -1,32 +1,9 @@
-// FNV-1a over a fixed little-endian image of the shared state, and the session's placement seeds.
+// The session's settings, its placement seeds and the hash exchange.
 #include "state_hash.h"
-
-#include <bit>
 
 namespace zarvo::net {
 
 namespace {
-
-class Fnv {
-public:
-    void Byte(uint8_t b) {
-        m_h ^= b;
-        m_h *= 0x100000001b3ull;
-    }
-    void U64(uint64_t v) {
-        for (int i = 0; i < 8; ++i) Byte(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void I32(int32_t v) {
-        const uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(u >> (8 * i)));
-    }
-    void Real(double v) { U64(std::bit_cast<uint64_t>(v)); }
-    void Flag(bool v) { Byte(v ? 1 : 0); }
-    uint64_t Value() const { return m_h; }
-
-private:
-    uint64_t m_h = 0xcbf29ce484222325ull;
-};
 
 uint64_t Mix(uint64_t z) {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -35,30 +12,6 @@ uint64_t Mix(uint64_t z) {
 }
 
 }  // namespace
-
-uint64_t SharedStateHash(const MatchState& match, TimerSwitches timers) {
-    Fnv h;
-    for (int i = 1; i <= 2; ++i) {
-        const Player& p = match.Players[i];
-        h.Real(p.X);
-        h.Real(p.Y);
-        h.Real(p.MX);
-        h.Real(p.MY);
-        h.Flag(p.Active);
-        h.I32(p.Score);
-    }
-    h.Flag(match.DropPending);
-    h.I32(match.TimeToDrop);
-    h.I32(match.LastHitter);
-    h.I32(match.ElapsedSeconds);
-    h.I32(static_cast<int32_t>(match.MatchResult));
-    h.Flag(timers.tmrMove);
-    h.Flag(timers.tmrTimeLimit);
-    const SessionSettings s = SettingsOf(match);
-    for (const int32_t v : {s.dispX, s.dispY, s.Bouncing, s.TimeLimit, s.FragLimit, s.SpeedLimit}) h.I32(v);
-    h.Flag(match.GameState == GameScreen::StatePlaying);
-    return h.Value();
-}
 
 SessionSettings SettingsOf(const MatchState& match) {
     return {match.dispX, match.dispY, match.Bouncing, match.TimeLimit, match.FragLimit, match.SpeedLimit};

@@ -1,5 +1,5 @@
-// The state both machines of a session hold alike, its hash, the hash exchange, and the seed of each
-// placement drawn from the session instead of the clock.
+// The settings both machines of a session play with, the exchange of the shared state's hashes, and the
+// seed of each placement drawn from the session instead of the clock.
 #pragma once
 
 #include "core/match.h"
@@ -10,18 +10,6 @@
 #include <optional>
 
 namespace zarvo::net {
-
-// The switches of the movement timer and the match clock, which are shared too.
-struct TimerSwitches {
-    bool tmrMove = false;
-    bool tmrTimeLimit = false;
-};
-
-// Players 1 and 2 (X, Y, MX, MY, Active, Score), the pause, the last hitter, the match clock, the
-// result, both switches, the settings and the field, and whether a match runs. Not the menu screen that
-// shows otherwise, the debug overlay, the credits or the pointer: those are each machine's own. Reals are
-// hashed by their bits, since both machines compute them alike.
-uint64_t SharedStateHash(const MatchState& match, TimerSwitches timers);
 
 SessionSettings SettingsOf(const MatchState& match);
 void ApplySettings(MatchState& match, const SessionSettings& settings);

@@ -39,17 +39,41 @@ int main(int argc, char** argv) {
             sdl.platform.installed = std::move(paths);
         // Pads plugged in before the start are announced as the subsystem starts.
         sdl.controls.Start(zarvo::ExtraSettingsFile(sdl.platform).parent_path());
-        zarvo::GameProgram program(sdl.platform);
         sdl.form.Show();
+        // The session is made before the program, which consults it from its first step, and outlives it.
         std::unique_ptr<zarvo::net::NetSession> session;
         if (net->host || net->join) {
-            const zarvo::sdl::HandshakeEnd end =
-                zarvo::sdl::RunHandshake(*net, std::move(listening.transport), program, sdl, session);
-            if (end != zarvo::sdl::HandshakeEnd::Playing) return end == zarvo::sdl::HandshakeEnd::Cancelled ? 0 : 1;
+            std::unique_ptr<zarvo::net::Transport> link = std::move(listening.transport);
+            const zarvo::net::JoinTarget target{net->hostName, net->port};
+            std::string name = std::to_string(net->port);
+            if (net->join) {
+                name = zarvo::net::PeerName(target);
+                sdl.form.ShowLog("Connecting to " + name + "...\r\n");
+                sdl.form.RedrawIfNeeded();
+                link = zarvo::net::ConnectToHost(target);
+                if (!link) {
+                    zarvo::sdl::ShowNetFailure(sdl, "", "Cannot reach " + name);
+                    return 1;
+                }
+            }
+            session =
+                std::make_unique<zarvo::net::NetSession>(net->host ? zarvo::net::Side::Host : zarvo::net::Side::Guest,
+                                                         std::move(link), sdl.platform.clock, std::cout, name);
+            zarvo::sdl::SetMaxField(sdl, *session);
+        }
+        zarvo::GameProgram program(sdl.platform, session.get());
+        if (session) {
+            zarvo::sdl::FormHandshakeWait wait(sdl, program);
+            switch (zarvo::net::RunHandshake(*session, program, wait)) {
+                case zarvo::net::HandshakeEnd::Playing:
+                case zarvo::net::HandshakeEnd::StartupFailed: break;  // the program shows why and waits for Exit
+                case zarvo::net::HandshakeEnd::GivenUp: return 0;
+                case zarvo::net::HandshakeEnd::Failed:
+                    zarvo::sdl::ShowNetFailure(sdl, program.Log().Text(), session->FailureLine());
+                    return 1;
+            }
         }
         while (!program.Ended()) zarvo::sdl::StepPaced(program, sdl);
-        // Exit or the fifth button: the other machine is told before the link goes.
-        if (session) program.Override([&](zarvo::ProgramState& state) { session->ProgramEnds(state); });
         return program.ExitStatus();
     } catch (const zarvo::sdl::PlatformStartError& e) {
         std::cerr << "zarvo: " << e.what() << "\n";

@@ -4,6 +4,7 @@
 #include "net/enet_transport.h"
 #include "session/net_session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <string_view>
@@ -29,28 +30,6 @@ FormInput TakeFormInput(SdlPlatform& sdl) {
         if (e.kind == InputEvent::Kind::ExitClick || (e.kind == InputEvent::Kind::KeyDown && e.keyCode == KeyEscape))
             return FormInput::Cancel;
     return FormInput::None;
-}
-
-void ShowLine(SdlPlatform& sdl, const GameProgram& program, const std::string& line) {
-    sdl.form.ShowLog(program.Log().Text() + line + "\r\n");
-}
-
-// The failure stays in the log box until the player presses Exit (or Escape).
-HandshakeEnd ShowFailure(SdlPlatform& sdl, const GameProgram& program, const std::string& line) {
-    std::cerr << "zarvo: " << line << "\n";
-    ShowLine(sdl, program, line);
-    sdl.form.ShowSystemPointer();
-    while (TakeFormInput(sdl) != FormInput::Cancel) sdl.form.WaitForEvent();
-    return HandshakeEnd::Failed;
-}
-
-// The largest texture the renderer takes: the biggest field this machine can hold.
-void SetMaxField(SdlPlatform& sdl, net::NetSession& session) {
-    SDL_RendererInfo info;
-    if (sdl.window.Renderer() && SDL_GetRendererInfo(sdl.window.Renderer(), &info) == 0 && info.max_texture_width > 0 &&
-        info.max_texture_height > 0)
-        session.SetMaxField(static_cast<uint16_t>(std::min(info.max_texture_width, net::MaxFieldSide)),
-                            static_cast<uint16_t>(std::min(info.max_texture_height, net::MaxFieldSide)));
 }
 
 }  // namespace
@@ -79,45 +58,27 @@ std::optional<NetOptions> ParseNetOptions(int argc, char** argv) {
     return {};
 }
 
-HandshakeEnd RunHandshake(const NetOptions& options, std::unique_ptr<net::Transport> listening, GameProgram& program,
-                          SdlPlatform& sdl, std::unique_ptr<net::NetSession>& session) {
-    std::unique_ptr<net::Transport> link = std::move(listening);
-    std::string name = std::to_string(options.port);
-    if (options.join) {
-        name = options.hostName + ":" + std::to_string(options.port);
-        sdl.form.ShowLog("Connecting to " + name + "...\r\n");
-        sdl.form.RedrawIfNeeded();
-        // A name is looked up here, before the wait for an answer starts.
-        net::EnetTransport::Opened opened = net::EnetTransport::Connect({options.hostName, options.port});
-        if (!opened.transport) return ShowFailure(sdl, program, "Cannot reach " + name);
-        link = std::move(opened.transport);
-    }
-    session = std::make_unique<net::NetSession>(options.host ? net::Side::Host : net::Side::Guest, std::move(link),
-                                                sdl.platform.clock, std::cout, name);
-    SetMaxField(sdl, *session);
-    sdl.platform.session = session.get();
-    if (options.host) {
-        program.Step();
-        if (program.Phase() != ProgramPhase::Pause) {
-            sdl.platform.session = nullptr;
-            session.reset();
-            return HandshakeEnd::Playing;  // start-up failed: the program shows why and waits for Exit
-        }
-    }
-    ShowLine(sdl, program, session->Status());
-    while (session->Handshake(0) == net::NetSession::Phase::Handshake) {
-        if (TakeFormInput(sdl) == FormInput::Cancel) {
-            session.reset();
-            return HandshakeEnd::Cancelled;
-        }
-        sdl.form.WaitForEvent();
-    }
-    if (session->CurrentPhase() != net::NetSession::Phase::Running) {
-        const std::string line = session->FailureLine();
-        sdl.platform.session = nullptr;
-        return ShowFailure(sdl, program, line);
-    }
-    return HandshakeEnd::Playing;
+void FormHandshakeWait::Show(const std::string& status) {
+    m_sdl.form.ShowLog(m_program.Log().Text() + status + "\r\n");
+}
+
+bool FormHandshakeWait::GivenUp() { return TakeFormInput(m_sdl) == FormInput::Cancel; }
+
+void FormHandshakeWait::Pause() { m_sdl.form.WaitForEvent(); }
+
+void ShowNetFailure(SdlPlatform& sdl, const std::string& logText, const std::string& line) {
+    std::cerr << "zarvo: " << line << "\n";
+    sdl.form.ShowLog(logText + line + "\r\n");
+    sdl.form.ShowSystemPointer();
+    while (TakeFormInput(sdl) != FormInput::Cancel) sdl.form.WaitForEvent();
+}
+
+void SetMaxField(SdlPlatform& sdl, net::NetSession& session) {
+    SDL_RendererInfo info;
+    if (sdl.window.Renderer() && SDL_GetRendererInfo(sdl.window.Renderer(), &info) == 0 && info.max_texture_width > 0 &&
+        info.max_texture_height > 0)
+        session.SetMaxField(static_cast<uint16_t>(std::min(info.max_texture_width, net::MaxFieldSide)),
+                            static_cast<uint16_t>(std::min(info.max_texture_height, net::MaxFieldSide)));
 }
 
 }  // namespace zarvo::sdl

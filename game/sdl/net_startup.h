@@ -1,17 +1,14 @@
-// The network options of the command line and the session's handshake in the start-up form.
+// The network options of the command line and the session's handshake shown in the start-up form.
 #pragma once
 
 #include "core/game_program.h"
 #include "net/transport.h"
+#include "session/session_start.h"
 #include "sdl_platform.h"
 
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace zarvo::net {
-class NetSession;
-}
 
 namespace zarvo::sdl {
 
@@ -25,12 +22,25 @@ struct NetOptions {
 // Nothing when the command line is not one of: nothing, --host [PORT], --join HOST[:PORT].
 std::optional<NetOptions> ParseNetOptions(int argc, char** argv);
 
-enum class HandshakeEnd { Playing, Cancelled, Failed };
+// The handshake's wait in the start-up form: its log box says what the session waits for, Exit and Escape
+// give up.
+class FormHandshakeWait final : public net::HandshakeWait {
+public:
+    FormHandshakeWait(SdlPlatform& sdl, const GameProgram& program) : m_sdl(sdl), m_program(program) {}
+    void Show(const std::string& status) override;
+    bool GivenUp() override;
+    void Pause() override;
+    int ServiceMs() const override { return 0; }
 
-// Runs the handshake in the start-up form: its log box says what it waits for, Exit and Escape cancel, and
-// a failure stays shown until Exit. The guest handshakes before the program reads its settings (the
-// host's replace them), the host after (it sends what it read). `listening` is the host's bound port.
-HandshakeEnd RunHandshake(const NetOptions& options, std::unique_ptr<net::Transport> listening, GameProgram& program,
-                          SdlPlatform& sdl, std::unique_ptr<net::NetSession>& session);
+private:
+    SdlPlatform& m_sdl;
+    const GameProgram& m_program;
+};
+
+// A failure stays shown in the log box until the player presses Exit (or Escape).
+void ShowNetFailure(SdlPlatform& sdl, const std::string& logText, const std::string& line);
+
+// The largest field this machine's renderer holds.
+void SetMaxField(SdlPlatform& sdl, net::NetSession& session);
 
 }  // namespace zarvo::sdl

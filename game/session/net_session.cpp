@@ -4,14 +4,13 @@
 #include "core/game_program.h"
 #include "core/movement.h"
 #include "core/screens.h"
+#include "core/shared_state.h"
 #include "net/build_identity.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <ostream>
 #include <random>
-#include <sstream>
 
 namespace zarvo::net {
 
@@ -57,12 +56,6 @@ uint64_t NewSessionSeed() {
     return (static_cast<uint64_t>(device()) << 32) ^ device();
 }
 
-std::string Real(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
 }  // namespace
 
 NetSession::NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,
@@ -78,8 +71,13 @@ NetSession::NetSession(Side side, std::unique_ptr<Transport> link, const Clock& 
                                   : "Connecting to " + m_peerName + "...";
 }
 
-NetSession::~NetSession() {
-    if (m_link) m_link->Close();
+NetSession::~NetSession() { CloseLink(); }
+
+void NetSession::CloseLink() {
+    if (!m_link) return;
+    if (m_probe) m_probe->LinkClosing(*m_link);
+    m_link->Close();
+    m_link.reset();
 }
 
 void NetSession::Send(const Message& message) {
@@ -212,8 +210,7 @@ void NetSession::Refuse(RefusalReason reason, const std::string& line) {
 void NetSession::FailHandshake(const std::string& line) {
     m_failure = line;
     m_phase = Phase::Ended;
-    if (m_link) m_link->Close();
-    m_link.reset();
+    CloseLink();
 }
 
 void NetSession::Begin(int64_t timelineStartMs) {
@@ -272,8 +269,8 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
     if (now - m_lastHeardMs >= SilenceMs) return End(state, LostLine);
 
     const int ran = m_timeline->RunDue(now, [&](const DueTick& t) {
-        if (t.kind == TickKind::Move) return RunMoveTick(state, controls);
-        if (state.timers.tmrTimeLimit.Enabled()) ClockTick(state.match);
+        if (t.kind == TickKind::Move) return SharedMoveTick(state, controls);
+        if (state.timers.tmrTimeLimit.Enabled()) RunClockTick(state);
         return true;
     });
     // While waiting, say again what was said: a lost packet must not stall both sides for good.
@@ -325,18 +322,15 @@ void NetSession::KeepUpWith(const InputRun& run) {
     m_heardInputs = true;
 }
 
-bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
-    if (m_tickLimit && MoveTicksRun() >= *m_tickLimit) return false;
+bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
+    if (m_probe && !m_probe->MayRun(MoveTicksRun())) return false;
     const int64_t now = m_clock.NowMs();
     if (!m_inputs->MayRun()) {
         if (m_waitingSinceMs < 0) m_waitingSinceMs = now;
         m_waitShown = now - m_waitingSinceMs >= WaitShownMs;
         return false;
     }
-    if (m_waitingSinceMs >= 0) {
-        ++m_stalls;
-        m_longestStallMs = std::max(m_longestStallMs, now - m_waitingSinceMs);
-    }
+    if (m_waitingSinceMs >= 0 && m_probe) m_probe->Stalled(now - m_waitingSinceMs);
     m_waitingSinceMs = -1;
     m_waitShown = false;
 
@@ -350,7 +344,6 @@ bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
         // The tick is shared and runs anyway; this side's keys count as released.
         local.fill(0);
     }
-    MatchState& match = state.match;
     if (IsDown(local, Scan::Escape)) IssueClose(state);
 
     const uint32_t tick = m_inputs->NextTick();
@@ -360,18 +353,17 @@ bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
     // The overlay is each machine's own.
     keys[Scan::Tab] = local[Scan::Tab];
     if (state.timers.tmrMove.Enabled()) {
-        const TickResult result = MoveTick(match, keys, PlacementSeed(m_seed, tick));
+        const TickResult result = RunMoveTick(state, keys, PlacementSeed(m_seed, tick));
         // Only this machine's pads exist, and they all steer its player's ball.
         if (result.wallHit[m_side == Side::Host ? 0 : 1]) controls.LocalWallHit();
     }
-    if (m_faultAt != 0 && tick == m_faultAt) match.Players[1].X += 1;
+    if (m_probe) m_probe->TickRan(tick, state);
 
     m_inputs->Advance(LocalBits(local));
     SendInputs();
     const uint32_t ran = m_inputs->NextTick();
     if (HashExchange::IsHashTick(ran)) {
-        const uint64_t hash =
-            SharedStateHash(match, {state.timers.tmrMove.Enabled(), state.timers.tmrTimeLimit.Enabled()});
+        const uint64_t hash = HashOf(state);
         m_hashes.RecordLocal(ran, hash);
         Send(StateHash{ran, hash});
     }
@@ -379,37 +371,20 @@ bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
 }
 
 void NetSession::RunCommand(const StampedCommand& command, ProgramState& state) {
-    MatchState& match = state.match;
-    if (command.kind == CommandKind::Play) {
-        // From whatever screen this machine shows.
-        ShowScreen(match, state.screen, GameScreen::StatePlaying);
-        state.timers.tmrMove.SetEnabled(true);
-        state.timers.tmrTimeLimit.SetEnabled(true);
-    } else if (match.GameState == GameScreen::StatePlaying) {
-        state.timers.tmrMove.SetEnabled(false);
-        state.timers.tmrTimeLimit.SetEnabled(false);
-        EndMatch(match);
-    }
+    // Play starts the match from whatever screen this machine shows.
+    if (command.kind == CommandKind::Play) StartMatch(state);
+    else if (state.match.GameState == GameScreen::StatePlaying) CloseMatch(state);
     if (command.from == m_side) m_closeIssued = false;
 }
 
 void NetSession::End(ProgramState& state, const std::string& reason) {
     if (m_phase == Phase::Ended) return;
     m_phase = Phase::Ended;
-    m_endReason = reason;
     m_waitShown = false;
     const int32_t p1 = state.match.Players[1].Score, p2 = state.match.Players[2].Score;
-    state.timers.tmrMove.SetEnabled(false);
-    state.timers.tmrTimeLimit.SetEnabled(false);
-    EndMatch(state.match);
+    CloseMatch(state);
     state.screen.Notice = reason;
-    m_endedMs = m_clock.NowMs();
-    if (m_link) {
-        m_bytesSent = m_link->BytesSent();
-        m_bytesReceived = m_link->BytesReceived();
-        m_link->Close();
-    }
-    m_link.reset();
+    CloseLink();
     m_out << "session ended: " << reason << ", score " << p1 << ":" << p2 << "\n";
     m_out.flush();
 }
@@ -433,39 +408,6 @@ void NetSession::DrawOver(DrawContext& ctx) {
         [&] { ctx.display.DrawText(CentredLabelX(ctx.match, WaitingLine), ResultLineY(ctx.match), WaitingLine); });
 }
 
-NetSession::Stats NetSession::Statistics() const {
-    Stats s;
-    if (!m_timeline) return s;
-    s.elapsedMs = (m_endedMs >= 0 ? m_endedMs : m_clock.NowMs()) - m_timeline->StartMs();
-    s.moveTicks = m_timeline->MoveTicksRun();
-    s.stalls = m_stalls;
-    s.longestStallMs = m_longestStallMs;
-    s.bytesSent = m_link ? m_link->BytesSent() : m_bytesSent;
-    s.bytesReceived = m_link ? m_link->BytesReceived() : m_bytesReceived;
-    return s;
-}
-
-std::string NetSession::StateJson(const ProgramState& state) const {
-    const MatchState& m = state.match;
-    const TimerSwitches timers{state.timers.tmrMove.Enabled(), state.timers.tmrTimeLimit.Enabled()};
-    char hash[24];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(SharedStateHash(m, timers)));
-    std::ostringstream j;
-    j << "{\"tick\":" << MoveTicksRun() << ",\"hash\":\"" << hash << "\",\"players\":[";
-    for (int i = 1; i <= 2; ++i) {
-        const auto& p = m.Players[i];
-        j << (i == 2 ? "," : "") << "{\"X\":" << Real(p.X) << ",\"Y\":" << Real(p.Y) << ",\"MX\":" << Real(p.MX)
-          << ",\"MY\":" << Real(p.MY) << ",\"Active\":" << (p.Active ? "true" : "false") << ",\"Score\":" << p.Score
-          << "}";
-    }
-    j << "],\"DropPending\":" << (m.DropPending ? "true" : "false") << ",\"TimeToDrop\":" << m.TimeToDrop
-      << ",\"LastHitter\":" << m.LastHitter << ",\"ElapsedSeconds\":" << m.ElapsedSeconds
-      << ",\"MatchResult\":" << static_cast<int32_t>(m.MatchResult) << ",\"tmrMove\":" << timers.tmrMove
-      << ",\"tmrTimeLimit\":" << timers.tmrTimeLimit
-      << ",\"playing\":" << (m.GameState == GameScreen::StatePlaying ? "true" : "false") << ",\"dispX\":" << m.dispX
-      << ",\"dispY\":" << m.dispY << ",\"Bouncing\":" << m.Bouncing << ",\"TimeLimit\":" << m.TimeLimit
-      << ",\"FragLimit\":" << m.FragLimit << ",\"SpeedLimit\":" << m.SpeedLimit << "}";
-    return j.str();
-}
+uint64_t NetSession::HashOf(const ProgramState& state) { return SharedStateHash(state); }
 
 }  // namespace zarvo::net

@@ -8,6 +8,7 @@
 #include "net/shared_timeline.h"
 #include "net/state_hash.h"
 #include "net/transport.h"
+#include "session_probe.h"
 
 #include <iosfwd>
 #include <memory>
@@ -38,36 +39,25 @@ public:
     // Before the handshake: what this side says it is, and the largest field its renderer holds.
     void SetIdentity(const BuildIdentity& build) { m_build = build; }
     void SetMaxField(uint16_t width, uint16_t height) { m_maxFieldX = width, m_maxFieldY = height; }
-    // The host's settings, which it sends; before the handshake ends.
-    void SetHostSettings(const SessionSettings& settings) { m_settings = settings; }
-    // A test aid: this side alone shifts a ball at movement tick `tick`, which the hash exchange must catch.
-    void InjectFaultAt(uint32_t tick) { m_faultAt = tick; }
+    // A driver's or a test's watch on the session; it must outlive the session.
+    void SetProbe(SessionProbe* probe) { m_probe = probe; }
 
     // One pass of the handshake, waiting up to `waitMs` for the link. The log box shows Status() meanwhile;
     // FailureLine() says why it ended without a session.
     Phase Handshake(int waitMs);
     Phase CurrentPhase() const { return m_phase; }
+    Side OwnSide() const { return m_side; }
     const std::string& Status() const { return m_status; }
     const std::string& FailureLine() const { return m_failure; }
-    const std::string& EndReason() const { return m_endReason; }
     int32_t Delay() const { return m_delay; }
-
-    // `ticks N`: no movement tick runs beyond `count` run in all, until cleared.
-    void StopAfterMoveTicks(std::optional<int64_t> count) { m_tickLimit = count; }
     int64_t MoveTicksRun() const { return m_timeline ? m_timeline->MoveTicksRun() : 0; }
+    // When the shared timeline began, on this side's clock; none before the handshake ends.
+    std::optional<int64_t> TimelineStartMs() const {
+        return m_timeline ? std::optional<int64_t>(m_timeline->StartMs()) : std::nullopt;
+    }
+    // The hash of the shared state the hash exchange sends.
+    static uint64_t HashOf(const ProgramState& state);
     const RejectCounts& Rejected() const { return m_rejected; }
-    // How the session went: for the benchmark.
-    struct Stats {
-        int64_t elapsedMs = 0;  // since the timeline started, up to now or the end
-        int64_t moveTicks = 0;
-        int64_t stalls = 0;  // waits for the other's keys
-        int64_t longestStallMs = 0;
-        uint64_t bytesSent = 0;  // payload handed to the link
-        uint64_t bytesReceived = 0;
-    };
-    Stats Statistics() const;
-    // The tick number, the hash and the shared state as one JSON object.
-    std::string StateJson(const ProgramState& state) const;
 
     // SessionHooks
     bool RunsTicks() const override { return m_phase == Phase::Running; }
@@ -88,11 +78,12 @@ private:
     void Begin(int64_t timelineStartMs);
     void Receive(ProgramState& state);
     void KeepUpWith(const InputRun& run);
-    bool RunMoveTick(ProgramState& state, LocalControls& controls);
+    bool SharedMoveTick(ProgramState& state, LocalControls& controls);
     void IssueClose(const ProgramState& state);
     void RunCommand(const StampedCommand& command, ProgramState& state);
     void End(ProgramState& state, const std::string& reason);
     void FailHandshake(const std::string& line);
+    void CloseLink();
 
     Side m_side;
     std::unique_ptr<Transport> m_link;
@@ -130,14 +121,7 @@ private:
     int64_t m_waitingSinceMs = -1;
     bool m_waitShown = false;
     bool m_closeIssued = false;
-    uint32_t m_faultAt = 0;
-    std::optional<int64_t> m_tickLimit;
-    std::string m_endReason;
-    int64_t m_endedMs = -1;
-    int64_t m_stalls = 0;
-    int64_t m_longestStallMs = 0;
-    uint64_t m_bytesSent = 0;
-    uint64_t m_bytesReceived = 0;
+    SessionProbe* m_probe = nullptr;
 };
 
 }  // namespace zarvo::net

@@ -3,6 +3,7 @@
 
 #include "json.h"
 #include "session/net_session.h"
+#include "session/session_start.h"
 #include "net/build_identity.h"
 #include "net/enet_transport.h"
 #include "net/link_shaper.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -140,7 +142,7 @@ void ScriptRunner::PaceFrame() {
     FollowRealTime();
 }
 
-bool ScriptRunner::OpenSession(Platform& platform) {
+bool ScriptRunner::OpenSession() {
     m_realStart = m_nextFrame = std::chrono::steady_clock::now();
     m_virtualStart = m_clock.NowMs();
     std::unique_ptr<net::Transport> link;
@@ -158,44 +160,70 @@ bool ScriptRunner::OpenSession(Platform& platform) {
         link = std::move(opened.transport);
     } else {
         const net::JoinTarget target = *net::ParseJoinTarget(m_net.target);
-        name = target.host + ":" + std::to_string(target.port);
-        net::EnetTransport::Opened opened = net::EnetTransport::Connect(target);
-        if (!opened.transport) {
+        name = net::PeerName(target);
+        link = net::ConnectToHost(target);
+        if (!link) {
             m_out << Json().Field("net", "failed").Field("line", "Cannot reach " + name).Text() << "\n";
             return false;
         }
-        link = std::move(opened.transport);
     }
     if (m_net.delayMs > 0 || m_net.lossPercent > 0)
         link = std::make_unique<net::LinkShaper>(std::move(link), m_clock, m_net.delayMs, m_net.lossPercent,
                                                  m_net.host ? 1u : 2u);
+    m_recorder.Watch(link.get());
     m_session = std::make_unique<net::NetSession>(m_net.host ? net::Side::Host : net::Side::Guest, std::move(link),
                                                   m_clock, m_out, name);
+    m_session->SetProbe(&m_recorder);
     if (m_net.version) {
         net::BuildIdentity build = net::ThisBuild();
         build.version = *m_net.version;
         m_session->SetIdentity(build);
     }
-    if (m_net.faultAt) m_session->InjectFaultAt(m_net.faultAt);
-    platform.session = m_session.get();
+    if (m_net.faultAt) m_recorder.InjectFaultAt(m_net.faultAt);
     return true;
 }
 
-bool ScriptRunner::Handshake() {
-    // A host in the headless driver has no Exit to press: it gives up after a minute without a guest.
-    constexpr int64_t HostWaitMs = 60000;
-    while (m_session->Handshake(10) == net::NetSession::Phase::Handshake) {
-        FollowRealTime();
-        if (m_net.host && m_clock.NowMs() - m_virtualStart >= HostWaitMs) {
+namespace {
+
+// A host in the headless driver has no Exit to press: it gives up after a minute without a guest.
+class SimHandshakeWait final : public net::HandshakeWait {
+public:
+    SimHandshakeWait(bool host, const Clock& clock, std::function<void()> followRealTime)
+        : m_host(host), m_clock(clock), m_startMs(clock.NowMs()), m_follow(std::move(followRealTime)) {}
+    void Show(const std::string&) override {}
+    bool GivenUp() override {
+        m_follow();
+        return m_host && m_clock.NowMs() - m_startMs >= HostWaitMs;
+    }
+    void Pause() override {}
+    int ServiceMs() const override { return 10; }
+
+private:
+    static constexpr int64_t HostWaitMs = 60000;
+    bool m_host;
+    const Clock& m_clock;
+    int64_t m_startMs;
+    std::function<void()> m_follow;
+};
+
+}  // namespace
+
+bool ScriptRunner::Handshake(GameProgram& program) {
+    SimHandshakeWait wait(m_net.host, m_clock, [this] { FollowRealTime(); });
+    const net::HandshakeEnd end = net::RunHandshake(*m_session, program, wait);
+    FollowRealTime();
+    switch (end) {
+        case net::HandshakeEnd::Playing: break;
+        // A host that could not start plays no session: its start-up error is what the script sees.
+        case net::HandshakeEnd::StartupFailed: return true;
+        case net::HandshakeEnd::GivenUp:
             m_out << Json().Field("net", "failed").Field("line", "No player came").Text() << "\n";
             return false;
-        }
+        case net::HandshakeEnd::Failed:
+            m_out << Json().Field("net", "failed").Field("line", m_session->FailureLine()).Text() << "\n";
+            return false;
     }
-    FollowRealTime();
-    if (m_session->CurrentPhase() != net::NetSession::Phase::Running) {
-        m_out << Json().Field("net", "failed").Field("line", m_session->FailureLine()).Text() << "\n";
-        return false;
-    }
+    m_playing = m_session.get();
     m_out << Json().Field("net", "connected").Field("delay", m_session->Delay()).Text() << "\n";
     m_out.flush();
     return true;
@@ -204,20 +232,12 @@ bool ScriptRunner::Handshake() {
 int ScriptRunner::Run(const std::filesystem::path& programFolder) {
     Platform platform{m_clock, m_events, m_form, m_display, m_keyboard, programFolder, '.'};
     platform.controls = &m_controls;
-    if (m_net.wanted && !OpenSession(platform)) return 1;
-    GameProgram program(platform);
+    if (m_net.wanted && !OpenSession()) return 1;
+    GameProgram program(platform, m_session.get());
     m_program = &program;
-    if (m_session) {
-        // The guest needs the host's settings before it reads its own; the host sends what it read.
-        if (m_net.host) program.Step();
-        // A host that could not start plays no session: its start-up error is what the script sees.
-        if (m_net.host && program.Phase() != ProgramPhase::Pause) {
-            platform.session = nullptr;
-            m_session.reset();
-        } else if (!Handshake()) {
-            m_program = nullptr;
-            return 1;
-        }
+    if (m_session && !Handshake(program)) {
+        m_program = nullptr;
+        return 1;
     }
     while (!program.Ended()) {
         // Only frames and the passes of the wait for Exit take script lines and time; the start-up pause
@@ -227,7 +247,7 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
         program.Step();
     }
     // A script that runs out ends its session in order.
-    if (m_session) program.Override([&](ProgramState& state) { m_session->ProgramEnds(state); });
+    program.Abandon();
     m_programEnded = program.Ended();
     if (m_programEnded) std::cerr << "zarvo-sim: the program ended\n";
     if (program.StartupError()) std::cerr << "\n" << ErrorText(*program.StartupError()) << "\n";
@@ -239,8 +259,8 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
 bool ScriptRunner::NextFrame() {
     for (;;) {
         if (m_ticksTarget) {
-            const bool running = m_session->CurrentPhase() == net::NetSession::Phase::Running;
-            if (running && m_session->MoveTicksRun() < *m_ticksTarget) break;
+            const bool running = m_playing->CurrentPhase() == net::NetSession::Phase::Running;
+            if (running && m_playing->MoveTicksRun() < *m_ticksTarget) break;
             m_ticksTarget.reset();
         }
         if (m_framesLeft > 0) {
@@ -251,7 +271,7 @@ bool ScriptRunner::NextFrame() {
         Execute(m_script[m_next++]);
     }
     // In a session the frames follow real time, so that waits and time-outs mean what they mean in the game.
-    if (m_session) PaceFrame();
+    if (m_playing) PaceFrame();
     else m_clock.Advance(m_periodMs);
     return true;
 }
@@ -268,7 +288,7 @@ void ScriptRunner::Execute(const Command& c) {
         m_periodMs = std::stoll(a[0]);
     } else if (c.name == "frames") {
         if (!m_programEnded) m_framesLeft = std::stoll(a[0]);
-        if (m_session) m_session->StopAfterMoveTicks(std::nullopt);
+        m_recorder.StopAfterMoveTicks(std::nullopt);
     } else if (c.name == "keys") {
         m_keyboard.held.fill(0);
         for (const auto& k : a) m_keyboard.held[static_cast<size_t>(*ScanByKeyName(k, true))] = 0x80;
@@ -305,25 +325,27 @@ void ScriptRunner::Execute(const Command& c) {
     } else if (c.name == "pointer") {
         m_out << (m_form.systemPointerHidden ? "{\"pointer\":false}" : "{\"pointer\":true}") << "\n";
     } else if (c.name == "ticks") {
-        if (m_session && !m_programEnded) {
-            m_ticksTarget = m_session->MoveTicksRun() + std::stoll(a[0]);
-            m_session->StopAfterMoveTicks(m_ticksTarget);
+        if (m_playing && !m_programEnded) {
+            m_ticksTarget = m_playing->MoveTicksRun() + std::stoll(a[0]);
+            m_recorder.StopAfterMoveTicks(m_ticksTarget);
         }
     } else if (c.name == "netstate") {
-        if (m_session) m_out << m_session->StateJson(m_program->State()) << "\n";
-        else m_out << "{\"net\":\"none\"}\n";
+        if (m_playing) {
+            const ProgramState& state = m_program->State();
+            m_out << SharedStateJson(state, m_playing->MoveTicksRun(), net::NetSession::HashOf(state)) << "\n";
+        } else m_out << "{\"net\":\"none\"}\n";
     } else if (c.name == "netstats") {
-        if (m_session) {
-            const net::NetSession::Stats st = m_session->Statistics();
+        if (m_playing) {
+            const SessionRecorder::Stats st = m_recorder.Statistics(*m_playing);
             m_out << Json()
-                         .Field("delay", m_session->Delay())
+                         .Field("delay", m_playing->Delay())
                          .Field("elapsedMs", st.elapsedMs)
                          .Field("moveTicks", st.moveTicks)
                          .Field("stalls", st.stalls)
                          .Field("longestStallMs", st.longestStallMs)
                          .Field("bytesSent", static_cast<int64_t>(st.bytesSent))
                          .Field("bytesReceived", static_cast<int64_t>(st.bytesReceived))
-                         .Field("rejected", static_cast<int64_t>(m_session->Rejected().Total()))
+                         .Field("rejected", static_cast<int64_t>(m_playing->Rejected().Total()))
                          .Text()
                   << "\n";
         } else {

@@ -7,6 +7,7 @@
 #include "core/keyboard_device.h"
 #include "core/startup_form.h"
 #include "recording_display.h"
+#include "session_recorder.h"
 #include "sim_pads.h"
 
 #include <chrono>
@@ -17,10 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace zarvo::net {
-class NetSession;
-}
 
 namespace zarvo::sim {
 
@@ -70,8 +67,8 @@ private:
     void RunRest();
     // A session: the transport, the handshake (before or after the program has read its settings, by
     // side), and the clock following real time from here on. False when no session came about.
-    bool OpenSession(Platform& platform);
-    bool Handshake();
+    bool OpenSession();
+    bool Handshake(GameProgram& program);
     void FollowRealTime();
     void PaceFrame();
 
@@ -101,7 +98,11 @@ private:
     GameProgram* m_program = nullptr;
 
     NetPlan m_net;
+    // The recorder outlives the session it watches, and the session the program.
+    SessionRecorder m_recorder{m_clock};
     std::unique_ptr<net::NetSession> m_session;
+    // The session once its handshake has succeeded; a host whose start-up failed plays none.
+    net::NetSession* m_playing = nullptr;
     std::optional<int64_t> m_ticksTarget;
     std::chrono::steady_clock::time_point m_realStart;
     std::chrono::steady_clock::time_point m_nextFrame;

@@ -1,9 +1,10 @@
-// Field table shared by `state` and `set`, so both always name the same things.
+// `state`, `netstate` and `set` on the program's field table, so all three always name the same things.
 #include "state_fields.h"
 
 #include "json.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -12,82 +13,6 @@
 namespace zarvo::sim {
 
 namespace {
-
-struct FieldRef {
-    FieldKind kind;
-    void* target;
-};
-
-struct Field {
-    std::string name;
-    FieldKind kind;
-    std::function<void*(ProgramState&)> locate;
-    bool printed = true;
-};
-
-template <typename T>
-Field Make(std::string name, FieldKind kind, T ProgramState::*group, auto member, bool printed = true) {
-    return Field{std::move(name), kind, [group, member](ProgramState& p) -> void* { return &((p.*group).*member); },
-                 printed};
-}
-
-std::vector<Field> BuildFields() {
-    using K = FieldKind;
-    using M = MatchState;
-    using S = ScreenLoopState;
-    std::vector<Field> f = {
-        Make("GameState", K::Screen, &ProgramState::match, &M::GameState),
-        Make("MatchResult", K::Outcome, &ProgramState::match, &M::MatchResult),
-        Make("DropPending", K::Flag, &ProgramState::match, &M::DropPending),
-        Make("TimeToDrop", K::Int32, &ProgramState::match, &M::TimeToDrop),
-        Make("LastHitter", K::Int32, &ProgramState::match, &M::LastHitter),
-        Make("ElapsedSeconds", K::Int32, &ProgramState::match, &M::ElapsedSeconds),
-        Make("ShowDebug", K::Flag, &ProgramState::match, &M::ShowDebug),
-        Make("Running", K::Flag, &ProgramState::screen, &S::Running),
-        Make("MenuX", K::Int16, &ProgramState::screen, &S::MenuX),
-        Make("MouseX", K::Int16, &ProgramState::screen, &S::MouseX),
-        Make("MouseY", K::Int16, &ProgramState::screen, &S::MouseY),
-        Make("CreditsY", K::Int32, &ProgramState::screen, &S::CreditsY),
-        Make("dispX", K::Int32, &ProgramState::match, &M::dispX),
-        Make("dispY", K::Int32, &ProgramState::match, &M::dispY),
-        Make("Bouncing", K::Int32, &ProgramState::match, &M::Bouncing),
-        Make("TimeLimit", K::Int32, &ProgramState::match, &M::TimeLimit),
-        Make("FragLimit", K::Int32, &ProgramState::match, &M::FragLimit),
-        Make("SpeedLimit", K::Int32, &ProgramState::match, &M::SpeedLimit),
-        Make("tmrMove", K::Timer, &ProgramState::timers, &MatchTimers::tmrMove),
-        Make("tmrTimeLimit", K::Timer, &ProgramState::timers, &MatchTimers::tmrTimeLimit),
-        // Settable for set-up, not part of the printed state.
-        Make("FrameRate", K::Single, &ProgramState::screen, &S::FrameRate, false),
-        Make("FrameCount", K::Int16, &ProgramState::screen, &S::FrameCount, false),
-        Make("LastFrameTime", K::Single, &ProgramState::screen, &S::LastFrameTime, false),
-    };
-    for (int i = 1; i <= 2; ++i) {
-        const std::string prefix = "Players." + std::to_string(i) + ".";
-        const auto player = [i](ProgramState& p) -> Player& { return p.match.Players[i]; };
-        const auto add = [&](const char* name, FieldKind kind, auto member) {
-            f.push_back(Field{prefix + name, kind,
-                              [player, member](ProgramState& p) -> void* { return &(player(p).*member); }, false});
-        };
-        add("X", K::Real, &Player::X);
-        add("Y", K::Real, &Player::Y);
-        add("MX", K::Real, &Player::MX);
-        add("MY", K::Real, &Player::MY);
-        add("Active", K::Flag, &Player::Active);
-        add("Score", K::Int32, &Player::Score);
-    }
-    return f;
-}
-
-const std::vector<Field>& Fields() {
-    static const std::vector<Field> fields = BuildFields();
-    return fields;
-}
-
-const Field* Find(std::string_view name) {
-    for (const Field& f : Fields())
-        if (f.name == name) return &f;
-    return nullptr;
-}
 
 bool ParseInteger(std::string_view text, int64_t lo, int64_t hi, int64_t& out) {
     const auto res = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -144,20 +69,22 @@ bool ValueFits(FieldKind kind, std::string_view value) {
         case FieldKind::Outcome: return ParseEnum(kind, value, INT32_MIN, INT32_MAX, i);
         case FieldKind::Real: return ParseReal(value, d);
         case FieldKind::Single: return ParseReal(value, d) && std::fabs(d) <= std::numeric_limits<float>::max();
+        case FieldKind::Text: return true;
     }
     return false;
 }
 
-std::string FieldJson(FieldKind kind, void* target) {
+std::string FieldJson(FieldKind kind, const void* target) {
     switch (kind) {
-        case FieldKind::Flag: return *static_cast<bool*>(target) ? "true" : "false";
-        case FieldKind::Timer: return static_cast<Timer*>(target)->Enabled() ? "true" : "false";
-        case FieldKind::Int16: return std::to_string(*static_cast<int16_t*>(target));
-        case FieldKind::Int32: return std::to_string(*static_cast<int32_t*>(target));
-        case FieldKind::Screen: return std::to_string(static_cast<int16_t>(*static_cast<GameScreen*>(target)));
-        case FieldKind::Outcome: return std::to_string(static_cast<int32_t>(*static_cast<MatchOutcome*>(target)));
-        case FieldKind::Real: return JsonNumber(*static_cast<double*>(target));
-        case FieldKind::Single: return JsonNumber(*static_cast<float*>(target));
+        case FieldKind::Flag: return *static_cast<const bool*>(target) ? "true" : "false";
+        case FieldKind::Timer: return static_cast<const Timer*>(target)->Enabled() ? "true" : "false";
+        case FieldKind::Int16: return std::to_string(*static_cast<const int16_t*>(target));
+        case FieldKind::Int32: return std::to_string(*static_cast<const int32_t*>(target));
+        case FieldKind::Screen: return std::to_string(static_cast<int16_t>(*static_cast<const GameScreen*>(target)));
+        case FieldKind::Outcome: return std::to_string(static_cast<int32_t>(*static_cast<const MatchOutcome*>(target)));
+        case FieldKind::Real: return JsonNumber(*static_cast<const double*>(target));
+        case FieldKind::Single: return JsonNumber(*static_cast<const float*>(target));
+        case FieldKind::Text: return JsonString(*static_cast<const std::string*>(target));
     }
     return "null";
 }
@@ -165,7 +92,7 @@ std::string FieldJson(FieldKind kind, void* target) {
 }  // namespace
 
 bool CheckAssignment(std::string_view name, std::string_view value, std::string& why) {
-    const Field* f = Find(name);
+    const StateField* f = FindStateField(name);
     if (!f) {
         why = "no field " + std::string(name);
         return false;
@@ -182,7 +109,7 @@ void Assign(GameProgram& program, std::string_view name, std::string_view value)
 }
 
 void Assign(ProgramState& state, std::string_view name, std::string_view value) {
-    const Field& f = *Find(name);
+    const StateField& f = *FindStateField(name);
     void* target = f.locate(state);
     int64_t i = 0;
     double d = 0;
@@ -221,26 +148,54 @@ void Assign(ProgramState& state, std::string_view name, std::string_view value) 
             ParseReal(value, d);
             *static_cast<float*>(target) = static_cast<float>(d);
             break;
+        case FieldKind::Text: *static_cast<std::string*>(target) = value; break;
     }
 }
 
-std::string StateJson(const GameProgram& program) {
-    // The fields are found through a copy, so that reading never needs write access to the program.
-    ProgramState copy = program.State();
-    Json state;
-    for (const Field& f : Fields())
-        if (f.printed) state.Raw(f.name, FieldJson(f.kind, f.locate(copy)));
+namespace {
+
+const void* Where(const StateField& f, const ProgramState& state) { return f.locate(const_cast<ProgramState&>(state)); }
+
+// Players 1 and 2 as an array of objects, each member as its field prints.
+std::string PlayersJson(const ProgramState& state) {
     std::string players = "[";
     for (int i = 1; i <= 2; ++i) {
         Json p;
-        for (const char* member : {"X", "Y", "MX", "MY", "Active", "Score"}) {
-            const Field& f = *Find("Players." + std::to_string(i) + "." + member);
-            p.Raw(member, FieldJson(f.kind, f.locate(copy)));
-        }
+        const std::string prefix = "Players." + std::to_string(i) + ".";
+        for (const StateField& f : StateFields())
+            if (f.group == FieldGroup::Player && f.name.starts_with(prefix))
+                p.Raw(f.member, FieldJson(f.kind, Where(f, state)));
         players += (i > 1 ? "," : "") + p.Text();
     }
-    state.Raw("Players", players + "]");
-    return state.Text();
+    return players + "]";
+}
+
+}  // namespace
+
+std::string StateJson(const ProgramState& state) {
+    Json j;
+    for (const StateField& f : StateFields())
+        if (f.printed) j.Raw(f.name, FieldJson(f.kind, Where(f, state)));
+    j.Raw("Players", PlayersJson(state));
+    return j.Text();
+}
+
+std::string StateJson(const GameProgram& program) { return StateJson(program.State()); }
+
+std::string SharedStateJson(const ProgramState& state, int64_t tick, uint64_t hash) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    Json j;
+    j.Field("tick", tick).Field("hash", std::string_view(hex));
+    for (const StateField& f : StateFields()) {
+        if (f.scope != FieldScope::Shared || f.group == FieldGroup::Player) continue;
+        // Which screen shows outside a match is each machine's own.
+        if (f.kind == FieldKind::Screen)
+            j.Field("playing", FieldValue<GameScreen>(f, state) == GameScreen::StatePlaying);
+        else j.Raw(f.name, FieldJson(f.kind, Where(f, state)));
+    }
+    j.Raw("Players", PlayersJson(state));
+    return j.Text();
 }
 
 }  // namespace zarvo::sim

@@ -131,7 +131,7 @@ wait "$host" || fail "the host failed"
 hs=$(grep '"tick":' "$work/host.out")
 gs=$(grep '"tick":' "$work/guest.out")
 [ -n "$hs" ] && [ "$hs" = "$gs" ] || fail "the two states differ"
-grep -q '"tmrMove":1' <<<"$hs" || fail "no match ran"
+grep -q '"tmrMove":true' <<<"$hs" || fail "no match ran"
 stats=$(grep '"elapsedMs"' "$work/host.out")
 echo "host: $stats"
 echo "guest: $(grep '"elapsedMs"' "$work/guest.out")"

@@ -154,8 +154,8 @@ TEST(NetSession, BothMachinesEndAMatchInTheSameStateOverADelayingLossyLink) {
         EXPECT_TRUE(state.Flag("playing"));
         // Both players' keys moved their balls into walls, each hit scoring for the other. (A ball's place
         // says nothing: a placement after a hit may put it anywhere, its start included.)
-        EXPECT_GT(state.Num("players.0.Score"), 0) << hostStates[0];
-        EXPECT_GT(state.Num("players.1.Score"), 0) << hostStates[0];
+        EXPECT_GT(state.Num("Players.0.Score"), 0) << hostStates[0];
+        EXPECT_GT(state.Num("Players.1.Score"), 0) << hostStates[0];
         EXPECT_EQ(Matching(p.host, "Desync").size(), 0u);
     }
 }
@@ -253,7 +253,7 @@ TEST(NetSession, ALateOtherSideIsShownAfterHalfASecondAndEscapeClosesTheMatchOnB
     ASSERT_EQ(gs.size(), 1u) << g.errors;
     for (const std::string& line : {hs[1], gs[0]}) {
         EXPECT_FALSE(JsonValue::Parse(line).Flag("playing"));
-        EXPECT_EQ(JsonValue::Parse(line).Num("tmrMove"), 0);
+        EXPECT_FALSE(JsonValue::Parse(line).Flag("tmrMove"));
         EXPECT_NE(JsonValue::Parse(line).Num("MatchResult"), 0);
     }
     EXPECT_TRUE(JsonValue::Parse(hs[0]).Flag("playing"));
@@ -306,8 +306,8 @@ TEST(NetSession, RemappedKeysAndPadsDriveTheLocalPlayer) {
     ASSERT_EQ(states.size(), 2u) << p.guest.errors;
     const JsonValue before = JsonValue::Parse(states[0]), after = JsonValue::Parse(states[1]);
     ASSERT_TRUE(before.Flag("playing"));
-    EXPECT_LT(after.Num("players.1.X"), before.Num("players.1.X")) << "the rebound J is player 2's Left here";
-    EXPECT_GT(after.Num("players.1.Y"), before.Num("players.1.Y")) << "the pad's D-pad moves the guest's ball";
+    EXPECT_LT(after.Num("Players.1.X"), before.Num("Players.1.X")) << "the rebound J is player 2's Left here";
+    EXPECT_GT(after.Num("Players.1.Y"), before.Num("Players.1.Y")) << "the pad's D-pad moves the guest's ball";
     EXPECT_TRUE(Matching(p.host, "Desync").empty());
     EXPECT_TRUE(Matching(p.guest, "Desync").empty());
 }
@@ -331,7 +331,7 @@ TEST(NetSession, APadsStartActsThroughTheSession) {
     EXPECT_TRUE(JsonValue::Parse(hs[0]).Flag("playing")) << "the host's Start on its menu plays";
     EXPECT_EQ(hs[1], gs[1]);
     EXPECT_FALSE(JsonValue::Parse(hs[1]).Flag("playing"));
-    EXPECT_EQ(JsonValue::Parse(hs[1]).Num("tmrMove"), 0);
+    EXPECT_FALSE(JsonValue::Parse(hs[1]).Flag("tmrMove"));
     EXPECT_TRUE(Matching(p.host, "Desync").empty());
     EXPECT_TRUE(Matching(p.guest, "Desync").empty());
 }
@@ -351,10 +351,10 @@ TEST(NetSession, AWallHitRumblesThePadsOfTheMachineWhoseBallHit) {
     ASSERT_EQ(states.size(), 1u) << p.host.errors;
     const JsonValue state = JsonValue::Parse(states[0]);
     ASSERT_TRUE(state.Flag("playing"));
-    EXPECT_GT(state.Num("players.0.Score"), 0) << "the guest's ball hit a wall";
+    EXPECT_GT(state.Num("Players.0.Score"), 0) << "the guest's ball hit a wall";
     // Only a wall hit of the host's own ball (which scores for the guest) rumbles the host's pad; it never
     // moves by itself, so that takes the guest's ball pushing it.
-    EXPECT_EQ(Matching(p.host, "\"rumble\":").empty(), state.Num("players.1.Score") == 0);
+    EXPECT_EQ(Matching(p.host, "\"rumble\":").empty(), state.Num("Players.1.Score") == 0);
     EXPECT_TRUE(Matching(p.guest, "Desync").empty());
 }
 

@@ -9,6 +9,8 @@
 #include "core/menu.h"
 #include "core/screens.h"
 #include "sim/recording_display.h"
+#include "sim/session_recorder.h"
+#include "sim/state_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@ namespace {
 struct Handshake : ::testing::Test {
     VirtualClock clock;
     std::ostringstream hostOut, guestOut;
+    sim::SessionRecorder hostWatch{clock}, guestWatch{clock};
     std::unique_ptr<NetSession> host, guest;
     MatchState hostMatch, guestMatch;
 
@@ -28,8 +31,13 @@ struct Handshake : ::testing::Test {
         FakePair pair = MakeFakePair();
         host = std::make_unique<NetSession>(Side::Host, std::move(pair.host), clock, hostOut, "26015");
         guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
+        Watch();
         ApplySettings(hostMatch, {1024, 768, 1, 5, 10, 20});
         ApplySettings(guestMatch, {640, 480, 0, 2, 3, 50});
+    }
+    void Watch() {
+        host->SetProbe(&hostWatch);
+        guest->SetProbe(&guestWatch);
     }
     // Both sides' passes until neither waits any more, on a clock that moves 10 ms a pass.
     void Run() {
@@ -156,8 +164,8 @@ struct PlayStart : Handshake {
         guestState.match = guestMatch;
         guest->SettingsLoaded(guestState.match);
 
-        host->StopAfterMoveTicks(ticks);
-        guest->StopAfterMoveTicks(ticks);
+        hostWatch.StopAfterMoveTicks(ticks);
+        guestWatch.StopAfterMoveTicks(ticks);
         for (int i = 0; i < ticks * 4; ++i) {
             clock.Advance(10);
             host->Frame(hostState, controls);
@@ -168,7 +176,8 @@ struct PlayStart : Handshake {
         EXPECT_EQ(guestState.match.GameState, GameScreen::StatePlaying);
         EXPECT_EQ(hostState.match.GameState, GameScreen::StatePlaying);
         EXPECT_EQ(guest->MoveTicksRun(), ticks) << "the guest stalled";
-        EXPECT_EQ(guest->StateJson(guestState), host->StateJson(hostState));
+        EXPECT_EQ(sim::SharedStateJson(guestState, guest->MoveTicksRun(), NetSession::HashOf(guestState)),
+                  sim::SharedStateJson(hostState, host->MoveTicksRun(), NetSession::HashOf(hostState)));
     }
 };
 
@@ -188,9 +197,10 @@ TEST_F(PlayStart, ACommandWhoseReliablePacketIsLostArrivesInItsCopies) {
     host = std::make_unique<NetSession>(Side::Host, std::make_unique<CommandsLost>(std::move(pair.host)), clock,
                                         hostOut, "26015");
     guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
+    Watch();
     StartAndPlay(60);
     ExpectSameMatch(60);
-    const NetSession::Stats stats = guest->Statistics();
+    const sim::SessionRecorder::Stats stats = guestWatch.Statistics(*guest);
     EXPECT_LE(stats.longestStallMs, 30) << "the copy goes out with the bits that announce the command";
 }
 
@@ -262,6 +272,9 @@ TEST_F(Handshake, TimelinesKeepTogetherWhenAHandshakeMessageIsSentAgain) {
                                                                            clock, c.message, 500, c.copiesLost);
         host = std::make_unique<NetSession>(Side::Host, std::move(hostLink), clock, hostOut, "26015");
         guest = std::make_unique<NetSession>(Side::Guest, std::move(guestLink), clock, guestOut, "127.0.0.1:26015");
+        sim::SessionRecorder hostSeen{clock}, guestSeen{clock};
+        host->SetProbe(&hostSeen);
+        guest->SetProbe(&guestSeen);
         host->SettingsLoaded(hostMatch);
         IdleControls controls;
         ProgramState hostState{clock}, guestState{clock};
@@ -279,7 +292,7 @@ TEST_F(Handshake, TimelinesKeepTogetherWhenAHandshakeMessageIsSentAgain) {
         }
         ASSERT_EQ(guest->MoveTicksRun(), 300);
         ASSERT_EQ(host->MoveTicksRun(), 300);
-        const NetSession::Stats h = host->Statistics(), g = guest->Statistics();
+        const sim::SessionRecorder::Stats h = hostSeen.Statistics(*host), g = guestSeen.Statistics(*guest);
         EXPECT_LE(std::abs(h.elapsedMs - g.elapsedMs), 20) << "both timelines began together";
         // Without its copies the side that waited for the message sent again waits once; then both go on
         // without waiting.
@@ -287,6 +300,9 @@ TEST_F(Handshake, TimelinesKeepTogetherWhenAHandshakeMessageIsSentAgain) {
         if (!c.copiesLost) {
             EXPECT_LE(std::max(h.longestStallMs, g.longestStallMs), 30);
         }
+        // The sessions go before the recorders that watch them.
+        host.reset();
+        guest.reset();
     }
 }
 
@@ -311,7 +327,7 @@ TEST_F(Handshake, AWaitForTheOtherSideIsShownAfterHalfASecond) {
     };
     // The guest never answers: the host runs its ticks before the delay, then waits from the moment the
     // first tick that needs the guest's keys falls due.
-    const int64_t start = clock.NowMs() - host->Statistics().elapsedMs;
+    const int64_t start = *host->TimelineStartMs();
     const int64_t due = start + 30 * host->Delay();
     while (clock.NowMs() < due) {
         host->Frame(state, controls);

@@ -1,69 +1,12 @@
-// The shared state's hash, the hash exchange and the seeds of the session's placements.
+// The session's settings, the hash exchange and the seeds of the session's placements.
 #include "net/state_hash.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 
 namespace zarvo::net {
 namespace {
-
-MatchState AMatch() {
-    MatchState m;
-    ApplySettings(m, {800, 600, 1, 5, 10, 100});
-    PlacePlayers(m, PlaceMode::Start, 1);
-    m.GameState = GameScreen::StatePlaying;
-    m.Players[1].MX = 2.5;
-    m.Players[2].Score = 3;
-    return m;
-}
-
-TEST(StateHash, EverySharedFieldCountsAndNoLocalOneDoes) {
-    const MatchState base = AMatch();
-    const TimerSwitches on{true, true};
-    const uint64_t h = SharedStateHash(base, on);
-    const std::vector<std::pair<std::string, std::function<void(MatchState&)>>> shared = {
-        {"X", [](MatchState& m) { m.Players[1].X += 1; }},
-        {"Y", [](MatchState& m) { m.Players[2].Y -= 0.5; }},
-        {"MX", [](MatchState& m) { m.Players[2].MX = 1e-300; }},
-        {"MY", [](MatchState& m) { m.Players[1].MY = -0.0; }},
-        {"Active", [](MatchState& m) { m.Players[2].Active = false; }},
-        {"Score", [](MatchState& m) { m.Players[1].Score = 1; }},
-        {"DropPending", [](MatchState& m) { m.DropPending = true; }},
-        {"TimeToDrop", [](MatchState& m) { m.TimeToDrop = 30; }},
-        {"LastHitter", [](MatchState& m) { m.LastHitter = 2; }},
-        {"ElapsedSeconds", [](MatchState& m) { m.ElapsedSeconds = 61; }},
-        {"MatchResult", [](MatchState& m) { m.MatchResult = MatchOutcome::Draw; }},
-        {"dispX", [](MatchState& m) { m.dispX = 801; }},
-        {"dispY", [](MatchState& m) { m.dispY = 480; }},
-        {"Bouncing", [](MatchState& m) { m.Bouncing = 0; }},
-        {"TimeLimit", [](MatchState& m) { m.TimeLimit = 6; }},
-        {"FragLimit", [](MatchState& m) { m.FragLimit = -1; }},
-        {"SpeedLimit", [](MatchState& m) { m.SpeedLimit = 99; }},
-        {"a match runs", [](MatchState& m) { m.GameState = GameScreen::StateMenu; }},
-    };
-    std::set<uint64_t> seen{h};
-    for (const auto& [name, change] : shared) {
-        MatchState m = base;
-        change(m);
-        const uint64_t changed = SharedStateHash(m, on);
-        EXPECT_NE(changed, h) << name;
-        EXPECT_TRUE(seen.insert(changed).second) << name << " collides with another change";
-    }
-    EXPECT_NE(SharedStateHash(base, {false, true}), h) << "tmrMove";
-    EXPECT_NE(SharedStateHash(base, {true, false}), h) << "tmrTimeLimit";
-
-    MatchState local = base;
-    local.ShowDebug = true;
-    local.Players[PlayerTable::Scratch].MX = 42;
-    EXPECT_EQ(SharedStateHash(local, on), h) << "the debug overlay and the scratch slot are not shared";
-    MatchState menus = base;
-    menus.GameState = GameScreen::StateMenu;
-    MatchState credits = base;
-    credits.GameState = GameScreen::StateCredits;
-    EXPECT_EQ(SharedStateHash(menus, on), SharedStateHash(credits, on)) << "which screen shows outside a match";
-}
 
 TEST(StateHash, SettingsGoBothWays) {
     MatchState m;
@@ -78,11 +21,6 @@ TEST(StateHash, PlacementSeedsDependOnTheSessionAndTheTickAlone) {
     for (uint64_t session : {0ull, 1ull, 0xffffffffffffffffull})
         for (uint32_t tick = 0; tick < 200; ++tick) seeds.insert(PlacementSeed(session, tick));
     EXPECT_EQ(seeds.size(), 600u);
-    // Two machines placing with the same seed get the same places.
-    MatchState a = AMatch(), b = AMatch();
-    PlacePlayers(a, PlaceMode::NearCentre, PlacementSeed(99, 31));
-    PlacePlayers(b, PlaceMode::NearCentre, PlacementSeed(99, 31));
-    EXPECT_EQ(SharedStateHash(a, {}), SharedStateHash(b, {}));
 }
 
 TEST(HashExchange, FindsTheFirstTickWhoseHashesDifferWhicheverSideIsAhead) {

@@ -1,0 +1,45 @@
+// How every driver starts a session: the link, and the handshake around the program's start-up. The guest
+// handshakes before the program reads its settings (the host's replace them), the host after (it sends
+// what it read).
+#pragma once
+
+#include "net/enet_transport.h"
+#include "net_session.h"
+
+#include <memory>
+#include <string>
+
+namespace zarvo {
+class GameProgram;
+}
+
+namespace zarvo::net {
+
+// What the handshake's wait looks like in a driver.
+class HandshakeWait {
+public:
+    virtual ~HandshakeWait() = default;
+    // The session says what it waits for.
+    virtual void Show(const std::string& status) = 0;
+    // True when the person (or the driver) gives up waiting.
+    virtual bool GivenUp() = 0;
+    // Waits a little between passes; `ServiceMs` is how long each pass waits for the link itself.
+    virtual void Pause() = 0;
+    virtual int ServiceMs() const = 0;
+};
+
+// The guest's link to the host, or none when it cannot be opened ("Cannot reach HOST:PORT").
+std::unique_ptr<Transport> ConnectToHost(const JoinTarget& target);
+std::string PeerName(const JoinTarget& target);
+
+enum class HandshakeEnd {
+    Playing,        // the session runs
+    StartupFailed,  // the host's start-up failed: the program shows why, the session never began
+    GivenUp,
+    Failed,  // the session's FailureLine() says why
+};
+
+// Runs the host's start-up up to its pause first, then handshake passes until the session runs or ends.
+HandshakeEnd RunHandshake(NetSession& session, GameProgram& program, HandshakeWait& wait);
+
+}  // namespace zarvo::net

@@ -1,0 +1,39 @@
+// The driver's session figures and test aids.
+#include "session_recorder.h"
+
+#include "core/program_state.h"
+
+#include <algorithm>
+
+namespace zarvo::sim {
+
+void SessionRecorder::TickRan(uint32_t tick, ProgramState& state) {
+    if (m_faultAt != 0 && tick == m_faultAt) state.match.Players[1].X += 1;
+}
+
+void SessionRecorder::Stalled(int64_t ms) {
+    ++m_stalls;
+    m_longestStallMs = std::max(m_longestStallMs, ms);
+}
+
+void SessionRecorder::LinkClosing(const net::Transport& link) {
+    m_endedMs = m_clock.NowMs();
+    m_bytesSent = link.BytesSent();
+    m_bytesReceived = link.BytesReceived();
+    m_link = nullptr;
+}
+
+SessionRecorder::Stats SessionRecorder::Statistics(const net::NetSession& session) const {
+    Stats s;
+    const std::optional<int64_t> start = session.TimelineStartMs();
+    if (!start) return s;
+    s.elapsedMs = (m_endedMs >= 0 ? m_endedMs : m_clock.NowMs()) - *start;
+    s.moveTicks = session.MoveTicksRun();
+    s.stalls = m_stalls;
+    s.longestStallMs = m_longestStallMs;
+    s.bytesSent = m_link ? m_link->BytesSent() : m_bytesSent;
+    s.bytesReceived = m_link ? m_link->BytesReceived() : m_bytesReceived;
+    return s;
+}
+
+}  // namespace zarvo::sim

@@ -1,0 +1,50 @@
+// The headless driver's watch on a network session: holds ticks back for `ticks N`, shifts a ball for
+// `netfault`, and keeps the figures `netstats` prints.
+#pragma once
+
+#include "core/clock.h"
+#include "session/net_session.h"
+
+#include <optional>
+
+namespace zarvo::sim {
+
+class SessionRecorder final : public net::SessionProbe {
+public:
+    explicit SessionRecorder(const Clock& clock) : m_clock(clock) {}
+
+    // No movement tick runs beyond `count` run in all, until cleared.
+    void StopAfterMoveTicks(std::optional<int64_t> count) { m_tickLimit = count; }
+    // This side alone shifts player 1 by a pixel at movement tick `tick`, which the hash exchange must catch.
+    void InjectFaultAt(uint32_t tick) { m_faultAt = tick; }
+
+    struct Stats {
+        int64_t elapsedMs = 0;  // since the timeline started, up to now or the end
+        int64_t moveTicks = 0;
+        int64_t stalls = 0;  // waits for the other's keys
+        int64_t longestStallMs = 0;
+        uint64_t bytesSent = 0;  // payload handed to the link
+        uint64_t bytesReceived = 0;
+    };
+    Stats Statistics(const net::NetSession& session) const;
+
+    bool MayRun(int64_t movesRun) override { return !m_tickLimit || movesRun < *m_tickLimit; }
+    void TickRan(uint32_t tick, ProgramState& state) override;
+    void Stalled(int64_t ms) override;
+    void LinkClosing(const net::Transport& link) override;
+    // The session's link while it is open, for its byte counts; the session says when it closes it.
+    void Watch(const net::Transport* link) { m_link = link; }
+
+private:
+    const Clock& m_clock;
+    std::optional<int64_t> m_tickLimit;
+    uint32_t m_faultAt = 0;
+    int64_t m_stalls = 0;
+    int64_t m_longestStallMs = 0;
+    int64_t m_endedMs = -1;
+    const net::Transport* m_link = nullptr;
+    uint64_t m_bytesSent = 0;
+    uint64_t m_bytesReceived = 0;
+};
+
+}  // namespace zarvo::sim
