@@ -102,7 +102,9 @@ void RestoreShared(ProgramState& state, const SharedState& shared) {
             case FieldKind::Outcome:
                 *static_cast<MatchOutcome*>(target) = static_cast<MatchOutcome>(static_cast<int32_t>(v));
                 break;
-            case FieldKind::Single: *static_cast<float*>(target) = std::bit_cast<float>(static_cast<uint32_t>(v)); break;
+            case FieldKind::Single:
+                *static_cast<float*>(target) = std::bit_cast<float>(static_cast<uint32_t>(v));
+                break;
             case FieldKind::Real: *static_cast<double*>(target) = std::bit_cast<double>(v); break;
             case FieldKind::Text: break;
         }

@@ -30,8 +30,7 @@ void* InPlayer(ProgramState& p) {
 
 template <int I>
 constexpr std::array<StateField, 6> PlayerFields(std::string_view x, std::string_view y, std::string_view mx,
-                                                 std::string_view my, std::string_view active,
-                                                 std::string_view score) {
+                                                 std::string_view my, std::string_view active, std::string_view score) {
     return {{
         {x, "X", G::Player, K::Real, S::Shared, false, InPlayer<I, &Player::X>},
         {y, "Y", G::Player, K::Real, S::Shared, false, InPlayer<I, &Player::Y>},

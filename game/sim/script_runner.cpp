@@ -11,11 +11,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
-#include <thread>
 
 namespace zarvo::sim {
 
@@ -126,28 +124,21 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
 
 ScriptRunner::~ScriptRunner() = default;
 
-void ScriptRunner::FollowRealTime() {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_realStart);
-    const int64_t target = m_virtualStart + elapsed.count();
-    if (target > m_clock.NowMs()) m_clock.Advance(target - m_clock.NowMs());
-}
-
-void ScriptRunner::PaceFrame() {
-    m_nextFrame += std::chrono::milliseconds(m_periodMs);
-    const auto now = std::chrono::steady_clock::now();
-    // A driver that fell behind does not rush to catch up: the frames are paced, the ticks queue.
-    if (m_nextFrame < now) m_nextFrame = now;
-    std::this_thread::sleep_until(m_nextFrame);
-    FollowRealTime();
+void ScriptRunner::UseLink(std::unique_ptr<net::Transport> link, SessionPacer& pacer) {
+    m_givenLink = std::move(link);
+    m_pacer = &pacer;
 }
 
 bool ScriptRunner::OpenSession() {
-    m_realStart = m_nextFrame = std::chrono::steady_clock::now();
-    m_virtualStart = m_clock.NowMs();
+    m_pacer->Start(m_clock);
     std::unique_ptr<net::Transport> link;
     std::string name;
-    if (m_net.host) {
+    if (m_givenLink) {
+        // A link made by the caller: the other side runs in this process.
+        name = m_net.host ? "0" : m_net.target;
+        if (m_net.host) m_out << "{\"net\":\"listening\",\"port\":0}\n";
+        link = std::move(m_givenLink);
+    } else if (m_net.host) {
         const auto port = static_cast<uint16_t>(std::stoi(m_net.target));
         net::EnetTransport::Opened opened = net::EnetTransport::Listen(port);
         if (!opened.transport) {
@@ -188,11 +179,11 @@ namespace {
 // A host in the headless driver has no Exit to press: it gives up after a minute without a guest.
 class SimHandshakeWait final : public net::HandshakeWait {
 public:
-    SimHandshakeWait(bool host, const Clock& clock, std::function<void()> followRealTime)
-        : m_host(host), m_clock(clock), m_startMs(clock.NowMs()), m_follow(std::move(followRealTime)) {}
+    SimHandshakeWait(bool host, VirtualClock& clock, SessionPacer& pacer)
+        : m_host(host), m_clock(clock), m_startMs(clock.NowMs()), m_pacer(pacer) {}
     void Show(const std::string&) override {}
     bool GivenUp() override {
-        m_follow();
+        m_pacer.HandshakePass(m_clock, ServiceMs());
         return m_host && m_clock.NowMs() - m_startMs >= HostWaitMs;
     }
     void Pause() override {}
@@ -201,17 +192,17 @@ public:
 private:
     static constexpr int64_t HostWaitMs = 60000;
     bool m_host;
-    const Clock& m_clock;
+    VirtualClock& m_clock;
     int64_t m_startMs;
-    std::function<void()> m_follow;
+    SessionPacer& m_pacer;
 };
 
 }  // namespace
 
 bool ScriptRunner::Handshake(GameProgram& program) {
-    SimHandshakeWait wait(m_net.host, m_clock, [this] { FollowRealTime(); });
+    SimHandshakeWait wait(m_net.host, m_clock, *m_pacer);
     const net::HandshakeEnd end = net::RunHandshake(*m_session, program, wait);
-    FollowRealTime();
+    m_pacer->HandshakePass(m_clock, 0);
     switch (end) {
         case net::HandshakeEnd::Playing: break;
         // A host that could not start plays no session: its start-up error is what the script sees.
@@ -271,7 +262,7 @@ bool ScriptRunner::NextFrame() {
         Execute(m_script[m_next++]);
     }
     // In a session the frames follow real time, so that waits and time-outs mean what they mean in the game.
-    if (m_playing) PaceFrame();
+    if (m_playing) m_pacer->Frame(m_clock, m_periodMs);
     else m_clock.Advance(m_periodMs);
     return true;
 }

@@ -7,10 +7,11 @@
 #include "core/keyboard_device.h"
 #include "core/startup_form.h"
 #include "recording_display.h"
+#include "session_pacer.h"
 #include "session_recorder.h"
+#include "net/transport.h"
 #include "sim_pads.h"
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     // Runs the program from its activation until it ends or the script runs out. Returns the exit status.
     int Run(const std::filesystem::path& programFolder);
 
+    // For two drivers in one process: the session's link instead of ENet's, and the time both share.
+    void UseLink(std::unique_ptr<net::Transport> link, SessionPacer& pacer);
+
 private:
     // A frame (or a pass of the wait for Exit) is about to run: runs script lines until one asks for a
     // frame, then moves the clock on. False when the script has run out first.
@@ -69,8 +73,6 @@ private:
     // side), and the clock following real time from here on. False when no session came about.
     bool OpenSession();
     bool Handshake(GameProgram& program);
-    void FollowRealTime();
-    void PaceFrame();
 
     struct NetPlan {
         bool wanted = false;
@@ -104,9 +106,9 @@ private:
     // The session once its handshake has succeeded; a host whose start-up failed plays none.
     net::NetSession* m_playing = nullptr;
     std::optional<int64_t> m_ticksTarget;
-    std::chrono::steady_clock::time_point m_realStart;
-    std::chrono::steady_clock::time_point m_nextFrame;
-    int64_t m_virtualStart = 0;
+    RealTimePacer m_realTime;
+    SessionPacer* m_pacer = &m_realTime;
+    std::unique_ptr<net::Transport> m_givenLink;
 };
 
 }  // namespace zarvo::sim

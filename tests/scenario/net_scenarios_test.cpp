@@ -1,6 +1,12 @@
-// Two zarvo-sim processes play one session over loopback, each from its own script, in real time.
+// Two drivers play one session, each from its own script: most runs in one process over the in-memory
+// link on a shared virtual time, which takes milliseconds and gives the same run every time; two as
+// zarvo-sim processes over ENet on loopback, in real time.
 #include "json_value.h"
+#include "shared_time.h"
 #include "sim_harness.h"
+
+#include "net/fake_transport.h"
+#include "sim/script_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +17,8 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <functional>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -124,6 +132,53 @@ Pair Play(const ProgramFolder& hostFolder, const std::string& hostScript, const 
     return p;
 }
 
+// Both drivers in this process, over the in-memory link; `arrange` may hold one side back for a while.
+enum : int { HostSide = 0, GuestSide = 1 };
+Pair PlayHere(const ProgramFolder& hostFolder, const std::string& hostScript, const ProgramFolder& guestFolder,
+              const std::string& guestScript, const std::function<void(SharedTime&)>& arrange = {}) {
+    SharedTime time(2);
+    if (arrange) arrange(time);
+    net::FakePair link = net::MakeFakePair();
+    struct Side {
+        std::ostringstream out;
+        int status = -1;
+        std::string errors;
+    } sides[2];
+    const auto run = [&](int index, const ProgramFolder& folder, std::string script,
+                         std::unique_ptr<net::Transport> end) {
+        SharedTime::Pacer pacer(time, index);
+        std::optional<sim::ScriptRunner> runner;
+        try {
+            std::istringstream in(Replace(std::move(script), "PORT", "26015"));
+            const bool anyKey = fs::exists(folder.Path() / "kestrum" / "zarvo.cfg");
+            runner.emplace(sim::ParseScript(in, anyKey), sides[index].out);
+            runner->UseLink(std::move(end), pacer);
+            sides[index].status = runner->Run(folder.Path());
+        } catch (const std::exception& e) {
+            sides[index].errors = e.what();
+        }
+        // The link goes while the other side waits its turn.
+        pacer.TakeTurn();
+        runner.reset();
+        end.reset();
+        pacer.Leave();
+    };
+    std::thread host(run, HostSide, std::cref(hostFolder), hostScript,
+                     std::unique_ptr<net::Transport>(std::move(link.host)));
+    std::thread guest(run, GuestSide, std::cref(guestFolder), guestScript,
+                      std::unique_ptr<net::Transport>(std::move(link.guest)));
+    host.join();
+    guest.join();
+    Pair p;
+    for (auto [result, side] : {std::pair{&p.host, &sides[HostSide]}, std::pair{&p.guest, &sides[GuestSide]}}) {
+        result->status = side->status;
+        result->errors = side->errors;
+        std::istringstream lines(side->out.str());
+        for (std::string line; std::getline(lines, line);) result->lines.push_back(line);
+    }
+    return p;
+}
+
 std::vector<std::string> Matching(const SimRun& run, const std::string& part) {
     std::vector<std::string> found;
     for (const auto& l : run.lines)
@@ -134,12 +189,14 @@ std::vector<std::string> Matching(const SimRun& run, const std::string& part) {
 // Button 1 of the 800 x 600 field the test settings have.
 constexpr const char* PressPlay = "move 335 225\npress\n";
 
-TEST(NetSession, BothMachinesEndAMatchInTheSameStateOverADelayingLossyLink) {
+// The same two scripts end in the same state whichever link carries them.
+void ExpectTheSameMatch(const std::function<Pair(const ProgramFolder&, const std::string&, const ProgramFolder&,
+                                                 const std::string&)>& play) {
     for (const auto& [delay, loss] : {std::pair{0, 0}, std::pair{40, 5}}) {
         SCOPED_TRACE("delay " + std::to_string(delay) + " ms, loss " + std::to_string(loss) + " %");
         const std::string link = "netlink " + std::to_string(delay) + " " + std::to_string(loss) + "\n";
         ProgramFolder hostFolder, guestFolder;
-        const Pair p = Play(hostFolder,
+        const Pair p = play(hostFolder,
                             "net host 0\n" + link + "ticks 1\n" + PressPlay +
                                 "keys Left Up\nticks 120\nkeys Right Down\nticks 180\nnetstate\nframes 150\n",
                             guestFolder,
@@ -160,10 +217,17 @@ TEST(NetSession, BothMachinesEndAMatchInTheSameStateOverADelayingLossyLink) {
     }
 }
 
+TEST(NetSession, BothMachinesEndAMatchInTheSameStateOverADelayingLossyLink) {
+    ExpectTheSameMatch([](const ProgramFolder& hf, const std::string& hs, const ProgramFolder& gf,
+                          const std::string& gs) { return PlayHere(hf, hs, gf, gs); });
+}
+
+TEST(NetSession, TwoProcessesOverEnetEndAMatchInTheSameState) { ExpectTheSameMatch(Play); }
+
 TEST(NetSession, AStateChangedOnOneSideEndsTheSessionOnBothWithTheDesyncTick) {
     ProgramFolder hostFolder, guestFolder;
-    const Pair p = Play(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "keys Left\nticks 200\n",
-                        guestFolder, "net join 127.0.0.1:PORT\nnetfault 100\nkeys S\nticks 200\n");
+    const Pair p = PlayHere(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "keys Left\nticks 200\n",
+                            guestFolder, "net join 127.0.0.1:PORT\nnetfault 100\nkeys S\nticks 200\n");
     EXPECT_EQ(Matching(p.host, "session ended: Desync at tick 120,").size(), 1u) << p.host.errors;
     EXPECT_EQ(Matching(p.guest, "session ended: Desync at tick 120,").size(), 1u) << p.guest.errors;
 }
@@ -171,11 +235,11 @@ TEST(NetSession, AStateChangedOnOneSideEndsTheSessionOnBothWithTheDesyncTick) {
 TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSilence) {
     {
         ProgramFolder hostFolder, guestFolder;
-        const Pair p = Play(hostFolder,
-                            "net host 0\nticks 1\n" + std::string(PressPlay) +
-                                "ticks 400\nframes 2\ndraws\n"
-                                "state\n",
-                            guestFolder, "net join 127.0.0.1:PORT\nticks 60\n");
+        const Pair p = PlayHere(hostFolder,
+                                "net host 0\nticks 1\n" + std::string(PressPlay) +
+                                    "ticks 400\nframes 2\ndraws\n"
+                                    "state\n",
+                                guestFolder, "net join 127.0.0.1:PORT\nticks 60\n");
         EXPECT_EQ(Matching(p.guest, "session ended: You left, score 0:0").size(), 1u) << p.guest.errors;
         EXPECT_EQ(Matching(p.host, "session ended: The other player left").size(), 1u) << p.host.errors;
         // The menu shows the reason where the result goes, and the match timers are off.
@@ -188,38 +252,32 @@ TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSile
         EXPECT_EQ(p.host.States()[0].Num("GameState"), 0);
     }
     {
+        // The guest stops dead two seconds in, as a killed process: the host hears nothing more.
         ProgramFolder hostFolder, guestFolder;
-        SimProcess host(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 100000\n");
-        const int port = host.Port();
-        SimProcess guest(guestFolder, "net join 127.0.0.1:" + std::to_string(port) + "\nticks 100000\n");
-        std::this_thread::sleep_for(2s);
-        guest.Kill();
-        const auto killed = std::chrono::steady_clock::now();
-        const SimRun run = host.Finish(30s);
-        const auto waited = std::chrono::steady_clock::now() - killed;
-        EXPECT_EQ(Matching(run, "session ended: Connection lost").size(), 1u) << run.errors;
-        EXPECT_GE(waited, 4s);
-        EXPECT_LE(waited, 12s);
+        const Pair p = PlayHere(
+            hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 100000\nnetstats\n", guestFolder,
+            "net join 127.0.0.1:PORT\nticks 100000\n", [](SharedTime& t) { t.Hold(GuestSide, 2000, 60000); });
+        EXPECT_EQ(Matching(p.host, "session ended: Connection lost").size(), 1u) << p.host.errors;
+        const auto stats = Matching(p.host, "\"elapsedMs\":");
+        ASSERT_EQ(stats.size(), 1u);
+        // Five seconds after the last packet, which the guest sent just before it stopped.
+        const double ended = JsonValue::Parse(stats[0]).Num("elapsedMs");
+        EXPECT_GE(ended, 2000 + 5000 - 100);
+        EXPECT_LE(ended, 2000 + 5000 + 100);
     }
 }
 
 TEST(NetSession, ALateOtherSideIsShownAfterHalfASecondAndEscapeClosesTheMatchOnBoth) {
     ProgramFolder hostFolder, guestFolder;
-    SimProcess host(hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) +
-                                    "ticks 30\nnetstate\nframes 5\ndraws\nframes 100\ndraws\nticks 60\nnetstate\n"
-                                    "frames 100\n");
-    const int port = host.Port();
-    SimProcess guest(guestFolder, "net join 127.0.0.1:" + std::to_string(port) +
-                                      "\nticks 40\nkeys Escape\nticks 30\nkeys\nticks 21\nnetstate\nframes 100\n");
-    ASSERT_TRUE(host.Printed("\"tick\":31"));
-    // The guest stops answering for a while: the host's frames go on, its ticks wait. The first frame comes
-    // well within the half second, the second well after it and before the guest goes on, with room for a
-    // busy machine (the exact half second is the session's unit test).
-    guest.Signal(SIGSTOP);
-    ASSERT_TRUE(host.Printed("\"op\":\"flip\""));
-    std::this_thread::sleep_for(3000ms);
-    guest.Signal(SIGCONT);
-    const SimRun g = guest.Finish(), h = host.Finish();
+    // The guest stops answering for three seconds from 1.2 s on: the host's frames go on, its ticks wait.
+    const Pair p = PlayHere(
+        hostFolder,
+        "net host 0\nticks 1\n" + std::string(PressPlay) +
+            "ticks 30\nnetstate\nframes 5\ndraws\nframes 100\ndraws\nticks 60\nnetstate\nframes 100\n",
+        guestFolder, "net join 127.0.0.1:PORT\nticks 40\nkeys Escape\nticks 30\nkeys\nticks 21\nnetstate\nframes 100\n",
+        [](SharedTime& t) { t.Hold(GuestSide, 1200, 4200); });
+    const SimRun &h = p.host, &g = p.guest;
+    ASSERT_FALSE(Matching(h, "\"tick\":31").empty()) << h.errors;
     // The two frames `draws` printed, each up to its flip.
     std::vector<std::vector<JsonValue>> frames(1);
     for (const auto& l : h.lines) {
@@ -263,8 +321,8 @@ TEST(NetSession, ALateOtherSideIsShownAfterHalfASecondAndEscapeClosesTheMatchOnB
 
 TEST(NetSession, AnotherVersionIsRefusedWithALineOnBothSides) {
     ProgramFolder hostFolder, guestFolder;
-    const Pair p =
-        Play(hostFolder, "net host 0\nticks 10\n", guestFolder, "net join 127.0.0.1:PORT\nnetversion 0.9\nticks 10\n");
+    const Pair p = PlayHere(hostFolder, "net host 0\nticks 10\n", guestFolder,
+                            "net join 127.0.0.1:PORT\nnetversion 0.9\nticks 10\n");
     EXPECT_EQ(p.host.status, 1);
     EXPECT_EQ(p.guest.status, 1);
     ASSERT_EQ(Matching(p.host, "\"failed\"").size(), 1u) << p.host.errors;
@@ -279,9 +337,9 @@ TEST(NetSession, TheHostsSettingsHoldOnBothAndTheGuestsFileIsLeftAlone) {
     ProgramFolder guestFolder(ConfigText({{"FragLimit", "3"}, {"TimeLimit", "1"}}));
     const std::string before = guestFolder.ReadFile("kestrum/config.cfg");
     const Pair p =
-        Play(hostFolder, "net host 0\nticks 1\nmove 335 225\npress\nticks 60\nnetstate\nframes 100\n", guestFolder,
-             // The guest looks at the credits when the host's Play brings it into the match.
-             "net join 127.0.0.1:PORT\nmove 335 345\npress\nticks 61\nnetstate\nstate\nframes 100\n");
+        PlayHere(hostFolder, "net host 0\nticks 1\nmove 335 225\npress\nticks 60\nnetstate\nframes 100\n", guestFolder,
+                 // The guest looks at the credits when the host's Play brings it into the match.
+                 "net join 127.0.0.1:PORT\nmove 335 345\npress\nticks 61\nnetstate\nstate\nframes 100\n");
     const auto hostStates = Matching(p.host, "\"tick\":"), guestStates = Matching(p.guest, "\"tick\":");
     ASSERT_EQ(guestStates.size(), 1u) << p.guest.errors;
     ASSERT_EQ(hostStates.size(), 1u) << p.host.errors;
@@ -298,7 +356,7 @@ TEST(NetSession, TheHostsSettingsHoldOnBothAndTheGuestsFileIsLeftAlone) {
 TEST(NetSession, RemappedKeysAndPadsDriveTheLocalPlayer) {
     ProgramFolder hostFolder, guestFolder;
     std::ofstream(guestFolder.Path() / "kestrum" / "zarvo.cfg", std::ios::binary) << "[Keys]\nPlayer1Left = J\n";
-    const Pair p = Play(
+    const Pair p = PlayHere(
         hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 40\nnetstate\nframes 100\n", guestFolder,
         "net join 127.0.0.1:PORT\nticks 20\nnetstate\npad add 1\npad button 1 dpdown down\n"
         "keys J\nticks 15\nnetstate\nframes 100\n");
@@ -317,13 +375,13 @@ TEST(NetSession, RemappedKeysAndPadsDriveTheLocalPlayer) {
 TEST(NetSession, APadsStartActsThroughTheSession) {
     ProgramFolder hostFolder, guestFolder;
     const std::string start = "pad button 1 start down\npad button 1 start up\n";
-    const Pair p = Play(hostFolder,
-                        "net host 0\nticks 20\npad add 1\n" + start +
-                            "ticks 20\nnetstate\nticks 60\nnetstate\n"
-                            "frames 100\n",
-                        guestFolder,
-                        "net join 127.0.0.1:PORT\nticks 1\npad add 1\n" + start + "ticks 9\nnetstate\nticks 40\n" +
-                            start + "ticks 50\nnetstate\nframes 100\n");
+    const Pair p = PlayHere(hostFolder,
+                            "net host 0\nticks 20\npad add 1\n" + start +
+                                "ticks 20\nnetstate\nticks 60\nnetstate\n"
+                                "frames 100\n",
+                            guestFolder,
+                            "net join 127.0.0.1:PORT\nticks 1\npad add 1\n" + start + "ticks 9\nnetstate\nticks 40\n" +
+                                start + "ticks 50\nnetstate\nframes 100\n");
     const auto hs = Matching(p.host, "\"tick\":"), gs = Matching(p.guest, "\"tick\":");
     ASSERT_EQ(hs.size(), 2u) << p.host.errors;
     ASSERT_EQ(gs.size(), 2u) << p.guest.errors;
@@ -340,10 +398,10 @@ TEST(NetSession, APadsStartActsThroughTheSession) {
 TEST(NetSession, AWallHitRumblesThePadsOfTheMachineWhoseBallHit) {
     // No frag limit: the match and its scores go on however often the guest's ball hits.
     ProgramFolder hostFolder(ConfigText({{"FragLimit", "0"}})), guestFolder;
-    const Pair p =
-        Play(hostFolder,
-             "net host 0\npad add 3\nticks 1\n" + std::string(PressPlay) + "ticks 250\nnetstate\npads\nframes 100\n",
-             guestFolder, "net join 127.0.0.1:PORT\npad add 5\nticks 1\nkeys A\nticks 250\npads\nframes 100\n");
+    const Pair p = PlayHere(
+        hostFolder,
+        "net host 0\npad add 3\nticks 1\n" + std::string(PressPlay) + "ticks 250\nnetstate\npads\nframes 100\n",
+        guestFolder, "net join 127.0.0.1:PORT\npad add 5\nticks 1\nkeys A\nticks 250\npads\nframes 100\n");
     const auto guestRumbles = Matching(p.guest, "\"rumble\":");
     ASSERT_FALSE(guestRumbles.empty()) << p.guest.errors;
     EXPECT_EQ(guestRumbles[0], "{\"rumble\":5,\"low\":32768,\"high\":32768,\"ms\":150}");
