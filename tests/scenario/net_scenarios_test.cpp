@@ -190,9 +190,11 @@ std::vector<std::string> Matching(const SimRun& run, const std::string& part) {
 constexpr const char* PressPlay = "move 335 225\npress\n";
 
 // The same two scripts end in the same state whichever link carries them.
-void ExpectTheSameMatch(const std::function<Pair(const ProgramFolder&, const std::string&, const ProgramFolder&,
-                                                 const std::string&)>& play) {
-    for (const auto& [delay, loss] : {std::pair{0, 0}, std::pair{40, 5}}) {
+using Links = std::vector<std::pair<int, int>>;
+void ExpectTheSameMatch(
+    const std::function<Pair(const ProgramFolder&, const std::string&, const ProgramFolder&, const std::string&)>& play,
+    const Links& links) {
+    for (const auto& [delay, loss] : links) {
         SCOPED_TRACE("delay " + std::to_string(delay) + " ms, loss " + std::to_string(loss) + " %");
         const std::string link = "netlink " + std::to_string(delay) + " " + std::to_string(loss) + "\n";
         ProgramFolder hostFolder, guestFolder;
@@ -219,10 +221,11 @@ void ExpectTheSameMatch(const std::function<Pair(const ProgramFolder&, const std
 
 TEST(NetSession, BothMachinesEndAMatchInTheSameStateOverADelayingLossyLink) {
     ExpectTheSameMatch([](const ProgramFolder& hf, const std::string& hs, const ProgramFolder& gf,
-                          const std::string& gs) { return PlayHere(hf, hs, gf, gs); });
+                          const std::string& gs) { return PlayHere(hf, hs, gf, gs); },
+                       {{0, 0}, {40, 5}, {75, 20}});
 }
 
-TEST(NetSession, TwoProcessesOverEnetEndAMatchInTheSameState) { ExpectTheSameMatch(Play); }
+TEST(NetSession, TwoProcessesOverEnetEndAMatchInTheSameState) { ExpectTheSameMatch(Play, {{40, 5}}); }
 
 TEST(NetSession, AStateChangedOnOneSideEndsTheSessionOnBothWithTheDesyncTick) {
     ProgramFolder hostFolder, guestFolder;
