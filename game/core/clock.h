@@ -33,11 +33,9 @@ public:
     LocalDateTime LocalNow() const override;
     uint32_t Seed() const override { return static_cast<uint32_t>(m_nowMs * 2654435761u + 12345u); }
 
-    // Time of day at virtual time 0 (default 01:00, where a float of seconds is still fine-grained).
-    void SetStartOfDay(int64_t msSinceMidnight) { m_startOfDayMs = msSinceMidnight; }
-
 private:
     int64_t m_nowMs = 0;
+    // Time of day at virtual time 0: 01:00, where a float of seconds is still fine-grained.
     int64_t m_startOfDayMs = 3600 * 1000;
 };
 

@@ -19,7 +19,6 @@ public:
 
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool on);
-    int32_t IntervalMs() const { return m_intervalMs; }
     // True when at least one due time has passed since the last true.
     bool TakeDue();
 

@@ -142,7 +142,7 @@ void GameProgram::DrawPadNotice(GuardedDisplay& display) {
     if (!notice) return;
     const Colour saved = display.GetForeColor(0);
     // In the colour of the ball it names.
-    display.SetForeColor(notice->Text == "Pad: green" ? Player1Colour : Player2Colour);
+    display.SetForeColor(notice->Player == 1 ? Player1Colour : Player2Colour);
     display.SetFont(FontSource::Debug);
     display.DrawText(notice->X, notice->Y, notice->Text);
     display.SetForeColor(saved);

@@ -8,6 +8,8 @@ namespace zarvo {
 
 // A byte per scan code; a key is down when its byte is not 0.
 using KeyState = std::array<uint8_t, 256>;
+// The byte of a key held down; released is 0.
+inline constexpr uint8_t KeyHeld = 0x80;
 
 // Every key a player or a remap may name. Platforms map their own key codes onto these; nothing else does.
 namespace Scan {

@@ -8,7 +8,7 @@
 
 namespace zarvo {
 
-int16_t MenuXFor(int32_t dispX) { return ToInt16(dispX / 2.0 - 70); }
+int16_t MenuXFor(int32_t dispX) { return ToInt16(dispX / 2.0 - ButtonWidth / 2); }
 
 int16_t ButtonTop(int32_t dispY, int k) { return ToInt16(dispY / 2.0 - 80 + 40.0 * (k - 1)); }
 

@@ -71,16 +71,15 @@ void PadMapping::Axis(int32_t pad, PadAxis axis, int32_t value) {
 }
 
 void PadMapping::MergeInto(KeyState& keys) const {
-    constexpr uint8_t Down = 0x80;
     for (int player = 1; player <= 2; ++player) {
         const Slot& slot = m_slots[static_cast<size_t>(player - 1)];
         if (!slot.pad) continue;
         for (int d = 0; d < 4; ++d) {
             if (!slot.held.dpad[d] && !slot.held.stick[d]) continue;
             uint8_t& key = keys[static_cast<size_t>(DefaultBindingScans[BindingIndex(player, Direction(d))])];
-            if (key == 0) key = Down;
+            if (key == 0) key = KeyHeld;
         }
-        if (slot.held.back && keys[Scan::Tab] == 0) keys[Scan::Tab] = Down;
+        if (slot.held.back && keys[Scan::Tab] == 0) keys[Scan::Tab] = KeyHeld;
     }
 }
 
@@ -97,7 +96,8 @@ std::optional<int32_t> PadMapping::PadOf(int player) const {
 
 std::optional<PadNotice> PadMapping::NoticeAt(int64_t nowMs, int32_t dispY) const {
     if (!m_noticePad || nowMs - m_noticeSinceMs >= PadNoticeMs) return std::nullopt;
-    return PadNotice{PlayerOf(*m_noticePad) == 1 ? "Pad: green" : "Pad: blue", 10, dispY - 20};
+    const int player = PlayerOf(*m_noticePad);
+    return PadNotice{player == 1 ? "Pad: green" : "Pad: blue", player, 10, dispY - 20};
 }
 
 std::optional<RumbleRequest> PadMapping::RumbleForWallHit(int player) const {

@@ -20,6 +20,7 @@ inline constexpr int64_t PadNoticeMs = 3000;
 
 struct PadNotice {
     std::string Text;  // "Pad: green" or "Pad: blue"
+    int Player = 1;    // the ball it names, whose colour it takes
     int32_t X = 0;
     int32_t Y = 0;
 };

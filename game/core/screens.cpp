@@ -159,13 +159,17 @@ void DrawMatch(DrawContext& ctx) {
 
 void DrawBall(DrawContext& ctx, int player, int row, int column) {
     const Player& p = ctx.match.Players[player];
-    const Rect src{102 * column, 102 * row, 102 * column + 102, 102 * row + 102};
+    // One ball a cell of the sheet, each cell as wide as the ball.
+    constexpr int32_t Cell = static_cast<int32_t>(2 * BallRadius);
+    const Rect src{Cell * column, Cell * row, Cell * column + Cell, Cell * row + Cell};
     D(ctx).BltFast(ToInt32(p.X - BallRadius), ToInt32(p.Y - BallRadius), Sheet::Balls, src);
 }
 
 void DrawMenuButton(DrawContext& ctx, int16_t x, int16_t y, int button) {
     const bool over = ButtonHit(ctx.screen, x, y);
-    const Rect src{over ? 140 : 0, 32 * (button - 1), over ? 280 : 140, 32 * button};
+    // The sheet's first column holds each button at rest, the second under the pointer.
+    const int32_t left = over ? ButtonWidth : 0;
+    const Rect src{left, ButtonHeight * (button - 1), left + ButtonWidth, ButtonHeight * button};
     D(ctx).BltFast(x, y, Sheet::Buttons, src);
 }
 

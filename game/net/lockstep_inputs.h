@@ -37,7 +37,6 @@ public:
 
     LockstepInputs(Side local, int32_t delay);
 
-    Side LocalSide() const { return m_local; }
     int32_t Delay() const { return m_delay; }
     uint32_t NextTick() const { return m_next; }
 

@@ -2,13 +2,13 @@
 // order on both machines, and the input delay chosen from the round trip.
 #pragma once
 
+#include "core/match_timers.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace zarvo::net {
 
-inline constexpr int64_t MoveIntervalMs = 30;
-inline constexpr int64_t ClockIntervalMs = 1000;
 inline constexpr int MaxTicksPerFrame = 4;
 
 enum class TickKind : uint8_t { Move, Clock };

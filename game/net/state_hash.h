@@ -23,8 +23,6 @@ public:
     // Hashes of this side that the other has not answered yet; the other is never that far behind.
     static constexpr std::size_t MaxWaiting = 8;
 
-    static bool IsHashTick(uint32_t ticksRun) { return ticksRun > 0 && ticksRun % HashInterval == 0; }
-
     // This side's hash once `ticksRun` movement ticks have run.
     void RecordLocal(uint32_t ticksRun, uint64_t hash);
     // The other side's; `ticksRunHere` bounds how far ahead it may be.

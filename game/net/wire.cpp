@@ -112,7 +112,7 @@ bool CountsValid(const InputRun& r) {
     return commands <= MaxTick;
 }
 
-bool HashTick(uint32_t tick) { return tick > 0 && tick <= MaxTick && tick % HashInterval == 0; }
+bool HashTick(uint32_t tick) { return tick <= MaxTick && IsHashTick(tick); }
 
 struct FieldCheck {
     bool operator()(const Hello& m) const {

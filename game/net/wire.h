@@ -28,6 +28,8 @@ inline constexpr int32_t MaxFieldSide = 16384;
 inline constexpr uint32_t MaxTick = 0x7fffffffu;
 // Both sides hash the shared state each time this many movement ticks have run.
 inline constexpr uint32_t HashInterval = 30;
+// The hash of the shared state goes out once every HashInterval movement ticks run.
+inline constexpr bool IsHashTick(uint32_t ticksRun) { return ticksRun > 0 && ticksRun % HashInterval == 0; }
 
 // One player's movement keys in one tick.
 using KeyBits = uint8_t;

@@ -32,7 +32,7 @@ void SdlKeyboard::GetDeviceState(KeyState& state) {
     state.fill(0);
     const int known = std::min(count, static_cast<int>(SDL_NUM_SCANCODES));
     for (int sc = 0; sc < known; ++sc)
-        if (sdlState[sc] && m_scanOf[static_cast<size_t>(sc)] != 0) state[m_scanOf[static_cast<size_t>(sc)]] = 0x80;
+        if (sdlState[sc] && m_scanOf[static_cast<size_t>(sc)] != 0) state[m_scanOf[static_cast<size_t>(sc)]] = KeyHeld;
 }
 
 }  // namespace zarvo::sdl

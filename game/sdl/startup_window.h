@@ -41,7 +41,6 @@ public:
     void RedrawIfNeeded();
 
     bool ControlsVisible() const { return m_controlsVisible; }
-    bool Unloaded() const { return m_unloaded; }
     const std::string& LogText() const { return m_log; }
 
 private:

@@ -34,10 +34,10 @@ std::string BuildLine(const BuildIdentity& mine, const BuildIdentity& theirs) {
 }
 
 void HoldBits(KeyState& keys, KeyBits bits, Scan::Code left, Scan::Code right, Scan::Code up, Scan::Code down) {
-    keys[left] = bits & Key::Left ? 0x80 : 0;
-    keys[right] = bits & Key::Right ? 0x80 : 0;
-    keys[up] = bits & Key::Up ? 0x80 : 0;
-    keys[down] = bits & Key::Down ? 0x80 : 0;
+    keys[left] = bits & Key::Left ? KeyHeld : 0;
+    keys[right] = bits & Key::Right ? KeyHeld : 0;
+    keys[up] = bits & Key::Up ? KeyHeld : 0;
+    keys[down] = bits & Key::Down ? KeyHeld : 0;
 }
 
 // Every local key set drives the local player.
@@ -362,7 +362,7 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
     m_inputs->Advance(LocalBits(local));
     SendInputs();
     const uint32_t ran = m_inputs->NextTick();
-    if (HashExchange::IsHashTick(ran)) {
+    if (IsHashTick(ran)) {
         const uint64_t hash = HashOf(state);
         m_hashes.RecordLocal(ran, hash);
         Send(StateHash{ran, hash});

@@ -52,10 +52,7 @@ void RecordingDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     m_height = height;
 }
 
-void RecordingDisplay::CloseDisplay() {
-    m_open = false;
-    ++m_closeCount;
-}
+void RecordingDisplay::CloseDisplay() { m_open = false; }
 
 void RecordingDisplay::RequireOpen() const {
     if (!m_open) throw NoDisplay();

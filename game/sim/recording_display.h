@@ -23,7 +23,6 @@ public:
     void Flip() override;
 
     bool IsOpen() const { return m_open; }
-    int CloseCount() const { return m_closeCount; }
     // The operations of the last flipped frame, one JSON object each.
     const std::vector<std::string>& LastFrame() const { return m_lastFrame; }
 
@@ -31,7 +30,6 @@ private:
     void RequireOpen() const;
 
     bool m_open = false;
-    int m_closeCount = 0;
     int32_t m_width = 0, m_height = 0;
     std::map<Sheet, std::pair<int32_t, int32_t>> m_sheets;  // loaded sheets and their sizes
     FontSource m_font = FontSource::Window;

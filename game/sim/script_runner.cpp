@@ -282,7 +282,7 @@ void ScriptRunner::Execute(const Command& c) {
         m_recorder.StopAfterMoveTicks(std::nullopt);
     } else if (c.name == "keys") {
         m_keyboard.held.fill(0);
-        for (const auto& k : a) m_keyboard.held[static_cast<size_t>(*ScanByKeyName(k, true))] = 0x80;
+        for (const auto& k : a) m_keyboard.held[static_cast<size_t>(*ScanByKeyName(k, true))] = KeyHeld;
     } else if (c.name == "pad") {
         m_events.Push(PadEvent(a));
     } else if (c.name == "pads") {

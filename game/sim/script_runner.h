@@ -45,11 +45,10 @@ public:
     void SetStartupControlsVisible(bool visible) override { startupControlsVisible = visible; }
     void HideSystemPointer() override { systemPointerHidden = true; }
     void ShowSystemPointer() override { systemPointerHidden = false; }
-    void Unload() override { unloaded = true; }
+    void Unload() override {}
 
     bool startupControlsVisible = true;
     bool systemPointerHidden = false;
-    bool unloaded = false;
 };
 
 class ScriptRunner {

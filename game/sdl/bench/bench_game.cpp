@@ -38,9 +38,9 @@ PlatformOptions SoftwareOnDummy() {
 BenchGame::BenchGame(const std::filesystem::path& programFolder, Keys keys) {
     m_sdl = std::make_unique<SdlPlatform>(SoftwareOnDummy(), programFolder);
     // Both players hold a key the whole match, so the balls and the overlay's numbers keep changing.
-    m_heldKeys.held[Scan::Right] = 0x80;
-    m_heldKeys.held[Scan::Down] = 0x80;
-    m_heldKeys.held[Scan::A] = 0x80;
+    m_heldKeys.held[Scan::Right] = KeyHeld;
+    m_heldKeys.held[Scan::Down] = KeyHeld;
+    m_heldKeys.held[Scan::A] = KeyHeld;
     KeyboardDevice& keyboard = keys == Keys::Sdl ? static_cast<KeyboardDevice&>(m_sdl->keyboard) : m_heldKeys;
     const Platform& p = m_sdl->platform;
     m_platform = std::make_unique<Platform>(
