@@ -2,7 +2,7 @@
 #include "game_window.h"
 
 #include "core/first_window.h"
-#include "sdl_session.h"
+#include "sdl_libraries.h"
 #include "x_server.h"
 
 #include <algorithm>

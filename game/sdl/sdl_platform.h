@@ -9,7 +9,7 @@
 #include "sdl_display.h"
 #include "sdl_events.h"
 #include "sdl_keyboard.h"
-#include "sdl_session.h"
+#include "sdl_libraries.h"
 #include "startup_window.h"
 
 #include <filesystem>
@@ -25,7 +25,7 @@ struct PlatformOptions {
 struct SdlPlatform {
     explicit SdlPlatform(const PlatformOptions& options, std::filesystem::path programFolder);
 
-    SdlSession session;
+    SdlLibraries libraries;
     SdlClock clock;
     FontSet fonts;
     GameWindow window;

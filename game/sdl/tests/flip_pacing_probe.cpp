@@ -5,7 +5,7 @@
 #include "fonts.h"
 #include "game_window.h"
 #include "sdl_display.h"
-#include "sdl_session.h"
+#include "sdl_libraries.h"
 
 #include <SDL.h>
 
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     SDL_SetMainReady();
     const int frames = argc > 1 ? std::atoi(argv[1]) : 120;
     try {
-        SdlSession session;
+        SdlLibraries libraries;
         FontSet fonts(std::nullopt);
         GameWindow window(RendererChoice::Best);
         SdlDisplay display(window, fonts, FlipPacing::Refresh);

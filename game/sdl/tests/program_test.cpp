@@ -22,9 +22,9 @@ TEST(WholeGame, WithoutADisplayItSaysSoAndEnds) {
     const EnvChanges cases[] = {NoDisplay, nothingThere};
     for (const auto& env : cases) {
         // A login session has a runtime folder; without one the Wayland library adds a line of its own.
-        EnvChanges session = env;
-        session.push_back({"XDG_RUNTIME_DIR", temp.Path().string()});
-        const GameRun run = RunGame(temp.Path(), session, "", 20s);
+        EnvChanges withRuntime = env;
+        withRuntime.push_back({"XDG_RUNTIME_DIR", temp.Path().string()});
+        const GameRun run = RunGame(temp.Path(), withRuntime, "", 20s);
         ASSERT_TRUE(run.exited) << "the game kept running without a display";
         EXPECT_EQ(run.status, 1);
         const std::string start = "zarvo: no display: ";

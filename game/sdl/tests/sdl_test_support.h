@@ -2,7 +2,7 @@
 // read-backs.
 #pragma once
 
-#include "sdl_session.h"
+#include "sdl_libraries.h"
 
 #include "crafted_bmp.h"
 #include "temp_folder.h"
@@ -24,7 +24,7 @@ struct DummyDriverHints {
     DummyDriverHints();
 };
 struct DummyVideo : DummyDriverHints {
-    SdlSession session;
+    SdlLibraries libraries;
 };
 
 // Pixels as 0xRRGGBB, row by row.

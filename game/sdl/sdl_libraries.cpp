@@ -1,5 +1,5 @@
 // Start and stop of SDL and SDL_ttf.
-#include "sdl_session.h"
+#include "sdl_libraries.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -48,7 +48,7 @@ void StartVideoOnAScreen() {
 
 }  // namespace
 
-SdlSession::SdlSession() {
+SdlLibraries::SdlLibraries() {
     if (SDL_Init(SDL_INIT_TIMER) != 0) throw PlatformStartError(std::string("SDL could not start: ") + SDL_GetError());
     if (DriverAskedFor()) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -66,7 +66,7 @@ SdlSession::SdlSession() {
     }
 }
 
-SdlSession::~SdlSession() {
+SdlLibraries::~SdlLibraries() {
     TTF_Quit();
     SDL_Quit();
 }

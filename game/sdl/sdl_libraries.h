@@ -11,12 +11,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class SdlSession {
+class SdlLibraries {
 public:
-    SdlSession();
-    ~SdlSession();
-    SdlSession(const SdlSession&) = delete;
-    SdlSession& operator=(const SdlSession&) = delete;
+    SdlLibraries();
+    ~SdlLibraries();
+    SdlLibraries(const SdlLibraries&) = delete;
+    SdlLibraries& operator=(const SdlLibraries&) = delete;
 };
 
 }  // namespace zarvo::sdl
