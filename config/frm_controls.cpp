@@ -305,9 +305,9 @@ void FrmControls::SaveSettings() {
 std::error_code FrmControls::Store(const std::vector<ProfileEntry>& entries) const {
     const std::filesystem::path file = ControlsFile();
     if (file.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
-    if (paths_.portable) return WriteProfileStrings(entries, file);
+    if (paths_.portable) return WriteProfileStrings(entries, file, paths_.stateFolder);
     const std::error_code created = CreateFromShippedDefault({}, file, entries);
-    return created == std::errc::file_exists ? WriteProfileStrings(entries, file) : created;
+    return created == std::errc::file_exists ? WriteProfileStrings(entries, file, paths_.stateFolder) : created;
 }
 
 }  // namespace zarvo::config

@@ -247,13 +247,14 @@ void FrmMain::SaveSettings() {
 // never shows (dispCols, cursor) and the comments carry over; once the file exists it is edited like any.
 std::error_code FrmMain::StoreEntries(std::span<const ProfileEntry> entries) const {
     if (paths_.portable) {
-        return WriteProfileStrings(entries, paths_.settingsFile);
+        return WriteProfileStrings(entries, paths_.settingsFile, paths_.stateFolder);
     }
     if (paths_.settingsFile.empty()) {
         return std::make_error_code(std::errc::no_such_file_or_directory);  // no home at all: nothing to save to
     }
     const std::error_code created = CreateFromShippedDefault(paths_.defaultSettingsFile, paths_.settingsFile, entries);
-    return created == std::errc::file_exists ? WriteProfileStrings(entries, paths_.settingsFile) : created;
+    return created == std::errc::file_exists ? WriteProfileStrings(entries, paths_.settingsFile, paths_.stateFolder)
+                                             : created;
 }
 
 std::optional<Resolution> FrmMain::SelectedResolution() const {
