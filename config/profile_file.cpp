@@ -302,8 +302,9 @@ std::error_code ReadProfileFile(const std::filesystem::path& file, std::string& 
     if (!S_ISREG(info.st_mode)) {
         return NotRegular(info.st_mode);
     }
-    // One allocation of the file's size: growing by appends would hold up to twice that at a time.
-    content.resize(static_cast<std::size_t>(info.st_size));
+    // One allocation of the file's size and a byte to see its end in: growing by appends would hold up to
+    // twice that at a time.
+    content.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t filled = 0;
     for (;;) {
         if (filled == content.size()) {
@@ -370,13 +371,8 @@ static std::error_code CheckEntries(std::span<const ProfileEntry> entries) {
     return {};
 }
 
-std::error_code ApplyProfileStrings(std::string& content, std::span<const ProfileEntry> entries) {
-    if (const std::error_code failure = CheckEntries(entries)) {
-        return failure;
-    }
-    if (entries.empty()) {
-        return {};
-    }
+// The content with the entries stored, built beside it: the caller holds the old and the new content only.
+static std::string Applied(std::string_view content, std::span<const ProfileEntry> entries) {
     const std::vector<const ProfileEntry*> distinct = Distinct(entries);
     const Placement place = Place(content, distinct);
     const std::string_view end = LineEndOf(content);
@@ -442,7 +438,16 @@ std::error_code ApplyProfileStrings(std::string& content, std::span<const Profil
             }
         }
     }
-    content = std::move(result);
+    return result;
+}
+
+std::error_code ApplyProfileStrings(std::string& content, std::span<const ProfileEntry> entries) {
+    if (const std::error_code failure = CheckEntries(entries)) {
+        return failure;
+    }
+    if (!entries.empty()) {
+        content = Applied(content, entries);
+    }
     return {};
 }
 
@@ -478,10 +483,7 @@ std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const
             return failure;
         }
     }
-    std::string updated = content;
-    if (const std::error_code failure = ApplyProfileStrings(updated, entries)) {
-        return failure;
-    }
+    const std::string updated = Applied(content, entries);
     // Other names of the file must go on seeing it, which a replace would take from them.
     Replace outcome = exists && old.st_nlink > 1 ? Replace::InPlaceInstead : Replace::Done;
     if (outcome == Replace::Done) {
