@@ -79,7 +79,7 @@ double PeakPerSize(const std::function<void()>& call, std::uintmax_t size) {
     if (::pipe(pipeEnds) != 0) return -1;
     const pid_t child = ::fork();
     if (child == 0) {
-        rusage before {}, after {};
+        rusage before{}, after{};
         ::getrusage(RUSAGE_SELF, &before);
         call();
         ::getrusage(RUSAGE_SELF, &after);
@@ -114,13 +114,21 @@ void BM_Save(benchmark::State& state, const std::string& end) {
     if (size > 1'000'000) state.counters["peak_per_size"] = PeakPerSize([&] { Save(file, ++pass); }, size);
 }
 
-BENCHMARK_CAPTURE(BM_Load, LF, std::string("\n"))->Arg(0)->Arg(50'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Load, LF, std::string("\n"))
+    ->Arg(0)
+    ->Arg(50'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Load, CRLF, std::string("\r\n"))
     ->Arg(0)
     ->Arg(50'000'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Save, LF, std::string("\n"))->Arg(0)->Arg(50'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Save, LF, std::string("\n"))
+    ->Arg(0)
+    ->Arg(50'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Save, CRLF, std::string("\r\n"))
     ->Arg(0)
     ->Arg(50'000'000)
