@@ -31,6 +31,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s: no display: %s\n", ZARVO_TOOL_NAME, reason->c_str());
         return 1;
     }
+    if (!display.Platform().empty()) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.Platform()));
+    }
     QApplication app(argc, argv);
     QApplication::setWindowIcon(zarvo::config::AppIcon());
 
