@@ -52,17 +52,22 @@ InstallPaths PortablePaths(const std::filesystem::path& programFolder) {
 }
 
 InstallPaths DecideInstallPaths(const PathInputs& in) {
-    if (in.portableDataExists) return PortablePaths(in.programFolder);
+    const std::optional<std::filesystem::path> home = HomeOf(in);
+    std::optional<std::filesystem::path> state = AbsoluteOrNone(in.xdgStateHome);
+    if (!state && home) state = *home / ".local" / "state";
+    if (in.portableDataExists) {
+        InstallPaths p = PortablePaths(in.programFolder);
+        if (state) p.stateFolder = *state / AppFolder;
+        return p;
+    }
 
     InstallPaths p;
     p.portable = false;
     p.dataFolder = (in.programFolder / ZARVO_INSTALLED_DATA_DIR).lexically_normal();
     p.defaultSettingsFile = p.dataFolder / "config.cfg";
-    const std::optional<std::filesystem::path> home = HomeOf(in);
     std::optional<std::filesystem::path> config = AbsoluteOrNone(in.xdgConfigHome);
-    std::optional<std::filesystem::path> state = AbsoluteOrNone(in.xdgStateHome);
     if (!config && home) config = *home / ".config";
-    if (!state && home) state = *home / ".local" / "state";
+    if (state) p.stateFolder = *state / AppFolder;
     if (config) {
         p.userFolder = *config / AppFolder;
         p.settingsFile = p.userFolder / "config.cfg";

@@ -34,6 +34,9 @@ struct InstallPaths {
     std::filesystem::path logFolder;
     // Every other file of ours; empty when there is no home at all.
     std::filesystem::path userFolder;
+    // $XDG_STATE_HOME/zarvo, portable copies included: where a save keeps the old content of a file whose own
+    // folder takes no new file. Empty when there is no home at all.
+    std::filesystem::path stateFolder;
 };
 
 // Portable when kestrum/ lies beside the executable: every file in the program folder, Debug.txt beside

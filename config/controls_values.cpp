@@ -46,7 +46,11 @@ ControlsLoad ReadControls(const std::filesystem::path& file) {
     ControlsSettings& s = load.settings;
     for (std::size_t i = 0; i < BindingCount; ++i) {
         if (const std::optional<std::string> name = ReadValue(file, "Keys", BindingSettingNames[i])) {
-            if (const KeyName* key = KeyByName(*name)) s.keys[i] = key->Scan;
+            if (const KeyName* key = KeyByName(*name)) {
+                s.keys[i] = key->Scan;
+            } else {
+                load.unknownNames.emplace_back(i, *name);
+            }
         }
     }
     load.refused = RefuseBindings(s.keys);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,8 @@ struct ControlsLoad {
     ControlsSettings settings;
     // Bindings of the file that the game refuses and replaces by their defaults, by index.
     std::vector<std::size_t> refused;
+    // Bindings whose name in the file is no key's, by index, with that name; they keep their defaults.
+    std::vector<std::pair<std::size_t, std::string>> unknownNames;
 };
 
 // Reads the file with the game's rules: a missing file, key or unreadable value is the default, an

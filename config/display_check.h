@@ -17,11 +17,15 @@ public:
     DisplayCheck(const DisplayCheck&) = delete;
     DisplayCheck& operator=(const DisplayCheck&) = delete;
 
-    // Why no X display can be opened, or nothing when there is one or another platform is chosen.
+    // Why no display can be reached, or nothing when there is one or another platform is chosen. A Wayland
+    // compositor that takes a connection is preferred to an X server.
     std::optional<std::string> MissingDisplay();
+    // The Qt platform the display found needs ("wayland"), or empty for Qt's own choice.
+    const std::string& Platform() const { return m_platform; }
 
 private:
     xcb_connection_t* m_connection = nullptr;
+    std::string m_platform;
 };
 
 }  // namespace zarvo::config

@@ -1,6 +1,8 @@
 // Creating the user's settings file without a moment in which it exists half written.
 #include "first_save.h"
 
+#include "common/unfinished_save.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -115,8 +117,8 @@ std::error_code CreateFromShippedDefault(const std::filesystem::path& shipped, c
     if (const std::error_code failure = MakeFolders(folder)) {
         return failure;
     }
-    std::string temp = (folder / (TempPrefix(file) + "XXXXXX")).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mkostemp creates it 0600
+    std::string temp;
+    const int fd = MakeLockedTemp(folder, TempPrefix(file), temp);  // mkostemp creates it 0600
     if (fd < 0) {
         return LastError();
     }
@@ -124,14 +126,15 @@ std::error_code CreateFromShippedDefault(const std::filesystem::path& shipped, c
     if (!failure && (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0)) {
         failure = LastError();
     }
-    if (::close(fd) != 0 && !failure) {
-        failure = LastError();
-    }
     if (failure) {
+        ::close(fd);
         ::unlink(temp.c_str());
         return failure;
     }
-    if (const std::error_code published = Publish(temp, file)) {
+    // Still locked while it gets its name, so a start-up never takes it for a killed save's.
+    const std::error_code published = Publish(temp, file);
+    ::close(fd);
+    if (published) {
         return published;
     }
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

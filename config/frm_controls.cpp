@@ -12,11 +12,18 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <sys/stat.h>
 
 #include "app_icon.h"
 #include "common/key_names.h"
 #include "dialog_font.h"
+#include "failure_text.h"
 #include "first_save.h"
+#include "fit_text.h"
 #include "profile_file.h"
 #include "system_charset.h"
 
@@ -44,8 +51,28 @@ QString FromPath(const std::filesystem::path& file) {
 
 QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
-QString Reason(const std::error_code& failure) {
-    return QString::fromStdString(FromSystemCharset(std::strerror(failure.value())));
+QString Reason(const std::error_code& failure) { return QString::fromStdString(FailureReason(failure)); }
+
+// The caps the game takes besides 0, from the shared rule, so the dialog says what the game does.
+std::pair<int32_t, int32_t> FrameRateRange() {
+    int32_t lowest = 0, highest = 0;
+    for (int32_t n = 1; n <= 100'000; ++n) {
+        if (!AllowedFrameRate(n)) continue;
+        if (lowest == 0) lowest = n;
+        highest = n;
+    }
+    return {lowest, highest};
+}
+
+QString FrameRateRangeText() {
+    const auto [lowest, highest] = FrameRateRange();
+    return QStringLiteral("0 (частота экрана) или от %1 до %2").arg(lowest).arg(highest);
+}
+
+// A value quoted in a message, cut where it would not fit one line.
+QString Quoted(const QString& text) {
+    constexpr qsizetype kLongest = 20;
+    return QStringLiteral("«%1»").arg(text.size() > kLongest ? text.left(kLongest) + QStringLiteral("…") : text);
 }
 
 // The character the layout puts on the key (Qt's key text, "Ф" where a Russian layout has A), or empty for a
@@ -82,18 +109,23 @@ KeyButton::KeyButton(QWidget* parent) : QPushButton(parent) {
 
 void KeyButton::ShowKey(const QString& text) {
     shown_ = text;
-    if (!capturing_) setText(text);
+    if (!capturing_) StopCapture();
 }
 
 void KeyButton::StartCapture() {
     capturing_ = true;
     setText(QStringLiteral("Нажмите клавишу"));
+    setFont(QFont());  // the dialog's again, before it is fitted to this text
+    FitButton(this);
     setFocus(Qt::OtherFocusReason);
 }
 
 void KeyButton::StopCapture() {
     capturing_ = false;
+    setToolTip({});
     setText(shown_);
+    setFont(QFont());
+    FitButton(this);
 }
 
 // While it waits for a key, every key is the answer: Tab does not move the focus, Enter and Space do not
@@ -105,6 +137,10 @@ bool KeyButton::event(QEvent* event) {
     }
     if (capturing_ && event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (key.key() == Qt::Key_Escape) {  // the game's own key: it ends the wait, and the dialog stays
+            StopCapture();
+            return true;
+        }
         if (!key.isAutoRepeat()) {
             StopCapture();
             emit KeyCaptured(static_cast<int>(key.nativeScanCode()) - 8, LayoutName(key));
@@ -131,12 +167,35 @@ FrmControls::FrmControls(InstallPaths paths, Warning warn, QWidget* parent)
     setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
     setWindowTitle(QStringLiteral("Управление"));
     setWindowIcon(AppIcon());
-    setFixedSize(kClientWidth, kClientHeight);
     setFont(CaptionFont(false));
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("controlsContent"));
+    content_->setFixedSize(kClientWidth, kClientHeight);
     BuildControls();
+    FitTexts(content_);
+    FitToScreen();
     SetFocusOrder();
     cmdSave->setFocus();
     connect(cmdSave, &QPushButton::clicked, this, &FrmControls::SaveSettings);
+}
+
+// A screen too small for the dialog (800 x 600 at scale 2 is 400 x 300) gets it in a scrolling view that fits.
+void FrmControls::FitToScreen() {
+    constexpr int kFrameWidth = 8, kFrameHeight = 40;  // room for a window manager's border and title bar
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, kClientWidth, kClientHeight);
+    const int width = std::min(kClientWidth, available.width() - kFrameWidth);
+    const int height = std::min(kClientHeight, available.height() - kFrameHeight);
+    if (width >= kClientWidth && height >= kClientHeight) {
+        setFixedSize(kClientWidth, kClientHeight);
+        return;
+    }
+    auto* view = new QScrollArea(this);
+    view->setObjectName(QStringLiteral("controlsView"));
+    view->setFrameShape(QFrame::NoFrame);
+    view->setWidget(content_);
+    view->setGeometry(0, 0, width, height);
+    setFixedSize(width, height);
 }
 
 std::filesystem::path FrmControls::ControlsFile() const {
@@ -144,7 +203,7 @@ std::filesystem::path FrmControls::ControlsFile() const {
 }
 
 QLabel* FrmControls::AddLabel(const char* name, const QString& text, const QRect& geometry, bool bold) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(text, content_);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(CaptionFont(bold));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -161,7 +220,7 @@ void FrmControls::BuildControls() {
                  QRect(16, y + 3, 73, 17));
     }
     for (std::size_t i = 0; i < BindingCount; ++i) {
-        auto* button = new KeyButton(this);
+        auto* button = new KeyButton(content_);
         button->setObjectName(Latin1(BindingSettingNames[i]));
         button->setAccessibleName(BindingCaption(i));
         button->setGeometry(kPlayerColumn[i / 4], kKeyRowTop + kKeyRowStep * static_cast<int>(i % 4), 97, 23);
@@ -171,25 +230,25 @@ void FrmControls::BuildControls() {
     }
 
     AddLabel("lblFirstPad", QStringLiteral("Первый пульт играет за:"), QRect(16, 155, 177, 17));
-    cmbFirstPad = new QComboBox(this);
+    cmbFirstPad = new QComboBox(content_);
     cmbFirstPad->setObjectName(QStringLiteral("cmbFirstPad"));
     cmbFirstPad->addItem(QStringLiteral("Игрок 1"));
     cmbFirstPad->addItem(QStringLiteral("Игрок 2"));
     cmbFirstPad->setGeometry(200, 152, 97, 21);
 
-    chkRumble = new QCheckBox(QStringLiteral("Вибрация пульта"), this);
+    chkRumble = new QCheckBox(QStringLiteral("Вибрация пульта"), content_);
     chkRumble->setObjectName(QStringLiteral("chkRumble"));
     chkRumble->setFont(CaptionFont(true));
     chkRumble->setGeometry(16, 180, 200, 19);
-    chkWindowed = new QCheckBox(QStringLiteral("Запуск в окне"), this);
+    chkWindowed = new QCheckBox(QStringLiteral("Запуск в окне"), content_);
     chkWindowed->setObjectName(QStringLiteral("chkWindowed"));
     chkWindowed->setFont(CaptionFont(true));
     chkWindowed->setGeometry(16, 202, 200, 19);
 
     AddLabel("lblFrameRate", QStringLiteral("Ограничение кадров:"), QRect(16, 229, 153, 17));
-    txtFrameRate = new QLineEdit(this);
+    txtFrameRate = new QLineEdit(content_);
     txtFrameRate->setObjectName(QStringLiteral("txtFrameRate"));
-    txtFrameRate->setToolTip(QStringLiteral("0 — частота экрана, иначе от 30 до 1000"));
+    txtFrameRate->setToolTip(QStringLiteral("Можно ") + FrameRateRangeText());
     txtFrameRate->setGeometry(200, 226, 49, 19);
     AddLabel("lblFrameRateUnit", QStringLiteral("к/с"), QRect(253, 229, 25, 17));
 
@@ -197,7 +256,7 @@ void FrmControls::BuildControls() {
     lblRefused->setWordWrap(true);
     lblRefused->setStyleSheet(QStringLiteral("color: #c00000"));
 
-    cmdSave = new QPushButton(QStringLiteral("Сохранить"), this);
+    cmdSave = new QPushButton(QStringLiteral("Сохранить"), content_);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setFocusPolicy(Qt::StrongFocus);
     cmdSave->setAutoDefault(true);
@@ -221,9 +280,26 @@ void FrmControls::showEvent(QShowEvent* event) {
     if (!loaded_) LoadSettings();
 }
 
+void FrmControls::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();  // as the close box does: nothing is saved
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void FrmControls::LoadSettings() {
     loaded_ = true;
-    const ControlsLoad load = ReadControls(ControlsFile());
+    const std::filesystem::path file = ControlsFile();
+    std::string content;
+    struct stat info {};
+    if (const std::error_code failure = file.empty() ? std::error_code{} : ReadProfileFile(file, content);
+        failure && ::lstat(file.c_str(), &info) == 0) {
+        const QString text =
+            QStringLiteral("Не удалось прочитать ") + FromPath(file) + QStringLiteral(": ") + Reason(failure);
+        QTimer::singleShot(0, this, [this, text] { warn_(this, QStringLiteral("Не прочитано"), text); });
+    }
+    const ControlsLoad load = ReadControls(file);
     const ControlsSettings& s = load.settings;
     keys_ = s.keys;
     for (std::size_t i = 0; i < BindingCount; ++i) ShowBinding(i, QString());
@@ -231,12 +307,25 @@ void FrmControls::LoadSettings() {
     chkRumble->setChecked(s.rumble);
     chkWindowed->setChecked(s.windowed);
     txtFrameRate->setText(QString::number(s.maxFrameRate));
+    QStringList lines;
+    for (const auto& [index, name] : load.unknownNames) {
+        lines << QStringLiteral("%1: неизвестная клавиша: %2").arg(BindingCaption(index), QString::fromUtf8(name));
+    }
     if (!load.refused.empty()) {
         QStringList names;
         for (const std::size_t i : load.refused) names << BindingCaption(i);
-        lblRefused->setText(QStringLiteral("Игра не примет из zarvo.cfg: %1; стоят клавиши по умолчанию")
-                                .arg(names.join(QStringLiteral("; "))));
+        lines << QStringLiteral("Игра не примет из zarvo.cfg: %1").arg(names.join(QStringLiteral("; ")));
     }
+    if (!lines.isEmpty()) {
+        ShowRefusal(lines.join(QLatin1Char('\n')) + QStringLiteral("; стоят клавиши по умолчанию"));
+    }
+}
+
+void FrmControls::ShowRefusal(const QString& text) {
+    lblRefused->setToolTip({});
+    lblRefused->setFont(CaptionFont(false));
+    lblRefused->setText(text);
+    FitLabel(lblRefused);
 }
 
 // A key read from the file is named by the display's layout; one pressed here by what Qt said of it.
@@ -262,20 +351,19 @@ void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& lay
     // way is for bindings that were already made.
     const BindingCheck check = CheckBinding(keys_, index, key);
     switch (check.Fault) {
-        case BindingFault::UnknownKey:
-            lblRefused->setText(QStringLiteral("Эту клавишу игра не знает: не принята"));
-            return;
+        case BindingFault::UnknownKey: ShowRefusal(QStringLiteral("Эту клавишу игра не знает: не принята")); return;
         case BindingFault::ReservedKey:
-            lblRefused->setText(QStringLiteral("«%1» занята самой игрой: не принята").arg(name));
+            ShowRefusal(QStringLiteral("«%1» занята самой игрой: не принята").arg(name));
             return;
         case BindingFault::HeldByAnother:
-            lblRefused->setText(QStringLiteral("«%1» уже у: %2; не принята").arg(name, BindingCaption(check.Holder)));
+            ShowRefusal(QStringLiteral("«%1» уже у: %2; не принята").arg(name, BindingCaption(check.Holder)));
             return;
         case BindingFault::None: break;
     }
     keys_[index] = key->Scan;
     ShowBinding(index, layoutName);
     lblRefused->clear();
+    lblRefused->setToolTip({});
 }
 
 // One click is one replace of the file; a cap the game would not take is left out and said so.
@@ -293,21 +381,25 @@ void FrmControls::SaveSettings() {
         std::erase_if(entries, [](const ProfileEntry& entry) { return entry.key == "MaxFrameRate"; });
     }
     const std::error_code failure = Store(entries);
-    if (!failure && rate) return;
-    const QString file =
-        ControlsFile().empty() ? QStringLiteral("~/.config/zarvo/zarvo.cfg") : FromPath(ControlsFile());
-    warn_(this, QStringLiteral("Не сохранено"),
-          QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
-              (failure ? Reason(failure) : QStringLiteral("недопустимое значение")));
+    if (failure) {
+        const QString file =
+            ControlsFile().empty() ? QStringLiteral("~/.config/zarvo/zarvo.cfg") : FromPath(ControlsFile());
+        warn_(this, QStringLiteral("Не сохранено"),
+              QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") + Reason(failure));
+    } else if (!rate) {
+        warn_(this, QStringLiteral("Сохранено не всё"),
+              QStringLiteral("Не сохранено: «Ограничение кадров» = %1 — можно %2. Остальное сохранено.")
+                  .arg(Quoted(txtFrameRate->text()), FrameRateRangeText()));
+    }
 }
 
 // An installed copy may have no settings folder yet; it is made as the first save of config.cfg makes it.
 std::error_code FrmControls::Store(const std::vector<ProfileEntry>& entries) const {
     const std::filesystem::path file = ControlsFile();
     if (file.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
-    if (paths_.portable) return WriteProfileStrings(entries, file);
+    if (paths_.portable) return WriteProfileStrings(entries, file, paths_.stateFolder);
     const std::error_code created = CreateFromShippedDefault({}, file, entries);
-    return created == std::errc::file_exists ? WriteProfileStrings(entries, file) : created;
+    return created == std::errc::file_exists ? WriteProfileStrings(entries, file, paths_.stateFolder) : created;
 }
 
 }  // namespace zarvo::config

@@ -63,13 +63,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();
+    void FitToScreen();
     QLabel* AddLabel(const char* name, const QString& text, const QRect& geometry, bool bold = true);
     void SetFocusOrder();
     void LoadSettings();
     void ShowBinding(std::size_t index, const QString& layoutName);
+    void ShowRefusal(const QString& text);
     void OnKeyCaptured(std::size_t index, int evdev, const QString& layoutName);
     void SaveSettings();
     std::error_code Store(const std::vector<ProfileEntry>& entries) const;
@@ -80,6 +83,7 @@ private:
     bool loaded_ = false;
     BindingScans keys_ = DefaultBindingScans;
 
+    QWidget* content_ = nullptr;  // every control; in a scrolling view on a screen too small for it
     std::array<KeyButton*, BindingCount> cmdKeys{};
     QComboBox* cmbFirstPad = nullptr;
     QCheckBox* chkRumble = nullptr;

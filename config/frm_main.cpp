@@ -1,7 +1,9 @@
 // The settings dialog: shows the game's settings from the settings file and saves them back.
 #include "frm_main.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <filesystem>
 #include <limits>
 #include <span>
@@ -13,16 +15,20 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringList>
 #include <QTimer>
 
 #include "app_icon.h"
 #include "dialog_font.h"
+#include "failure_text.h"
 #include "first_save.h"
+#include "fit_text.h"
 #include "profile_file.h"
 #include "system_charset.h"
 
@@ -31,7 +37,6 @@ namespace {
 
 constexpr int kClientWidth = 313;
 constexpr int kClientHeight = 241;
-constexpr std::size_t kValueBufferSize = 128;
 constexpr std::size_t kValueBufferLimit = 127;
 
 std::filesystem::path ToPath(const QString& file) {
@@ -49,12 +54,13 @@ QString FromSystem(std::string_view text) { return QString::fromStdString(FromSy
 // The profile writer stores an empty value as a single blank.
 std::string ValueForWriter(std::string value) { return value.empty() ? std::string(" ") : value; }
 
-// The system's own message, in the user's language and character set.
-QString Reason(const std::error_code& failure) { return FromSystem(std::strerror(failure.value())); }
-
 const QString kGame = QStringLiteral("Game");
 const QString kScreen = QStringLiteral("Screen");
 constexpr std::array<const char*, 3> kTextKeys{"TimeLimit", "FragLimit", "SpeedLimit"};
+// The fields of those keys as their labels name them.
+const std::array<QString, 3> kTextFields{QStringLiteral("«Ограничение по времени»"),
+                                         QStringLiteral("«Ограничение по очкам»"),
+                                         QStringLiteral("«Ограничение скорости мяча»")};
 
 QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -79,6 +85,7 @@ FrmMain::FrmMain(InstallPaths paths, Warning warn, QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
     setFont(CaptionFont(false));  // every control without a font of its own takes this one
     BuildControls();
+    FitTexts(this);
     SetFocusOrder();
     cmdSave->setFocus();
     connect(cmdSave, &QPushButton::clicked, this, &FrmMain::SaveSettings);
@@ -161,44 +168,65 @@ void FrmMain::showEvent(QShowEvent* event) {
     }
 }
 
+void FrmMain::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();  // as the close box does: nothing is saved
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 QString FrmMain::SettingsFile() const { return FromPath(paths_.settingsFile); }
 
-// An installed copy shows the shipped default until the user's own file exists.
-QString FrmMain::SettingsFileToLoad() const { return FromPath(SettingsFileToRead(paths_)); }
-
-std::string FrmMain::ReadKey(const QString& section, const QString& key, const QString& fallback) const {
-    std::array<char, kValueBufferSize> buffer{};
-    const std::size_t count =
-        ReadProfileString(ToSystem(section), ToSystem(key), ToSystem(fallback),
-                          std::span(buffer.data(), kValueBufferLimit), ToPath(SettingsFileToLoad()));
-    return std::string(buffer.data(), count);
+// The profile reader's rule: a value longer than its 128-character buffer holds is cut to 126 bytes.
+std::string FrmMain::ReadKey(std::string_view content, const QString& section, const QString& key,
+                             const QString& fallback) const {
+    const std::string_view value = FindProfileValue(content, ToSystem(section), ToSystem(key), ToSystem(fallback));
+    return std::string(value.substr(0, std::min(value.size(), kValueBufferLimit - 1)));
 }
 
+// One read of the file for all five values. A file that is there but cannot be read is said so, instead of
+// the warning about the resolution its missing values would bring.
 void FrmMain::LoadSettings() {
     loaded_ = true;
-    sldBounce->setValue(SliderPosition(ReadKey(kGame, QStringLiteral("Bouncing"), QStringLiteral("0.8"))));
+    const std::filesystem::path file = SettingsFileToRead(paths_);
+    std::string content;
+    const std::error_code failure = file.empty() ? std::error_code{} : ReadProfileFile(file, content);
+    struct stat info {};
+    const bool unreadable = failure && ::lstat(file.c_str(), &info) == 0;
+    sldBounce->setValue(SliderPosition(ReadKey(content, kGame, QStringLiteral("Bouncing"), QStringLiteral("0.8"))));
     for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
-        LoadText(i, QString::fromLatin1(kTextKeys[i]));
+        LoadText(i, ReadKey(content, kGame, QString::fromLatin1(kTextKeys[i]), QStringLiteral("0")));
     }
-    ShowResolution(ReadKey(kScreen, QStringLiteral("dispX"), QStringLiteral("0")));
+    const std::string dispX = ReadKey(content, kScreen, QStringLiteral("dispX"), QStringLiteral("0"));
+    if (unreadable) {
+        ShowResolution(dispX, QStringLiteral("Не удалось прочитать ") + FromPath(file) + QStringLiteral(": ") +
+                                  QString::fromStdString(FailureReason(failure)));
+    } else {
+        ShowResolution(dispX, {});
+    }
 }
 
-void FrmMain::LoadText(std::size_t index, const QString& key) {
+void FrmMain::LoadText(std::size_t index, std::string bytes) {
     LoadedText& loaded = loadedTexts_[index];
-    loaded.bytes = ReadKey(kGame, key, QStringLiteral("0"));
+    loaded.bytes = std::move(bytes);
     QLineEdit* box = *textBoxes_[index];
     box->setText(FromSystem(loaded.bytes));
     loaded.shown = box->text();
 }
 
-void FrmMain::ShowResolution(const std::string& dispX) {
+void FrmMain::ShowResolution(const std::string& dispX, const QString& readFailure) {
     if (const std::optional<Resolution> resolution = ResolutionForWidth(dispX)) {
         // Selecting the item, not only showing its text, lets a save keep the loaded resolution.
         cmbResol->setCurrentIndex(cmbResol->findText(Latin1(resolution->item)));
         return;
     }
     // Once the dialog is on the screen, so the box does not stand there alone.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, readFailure] {
+        if (!readFailure.isEmpty()) {
+            warn_(this, QStringLiteral("Не прочитано"), readFailure);
+            return;
+        }
         warn_(this, QStringLiteral("Не беспокойтесь!"),
               QStringLiteral("В config.cfg прописанно разрешение не предусмотренное видеокартой разработчика :)"));
     });
@@ -216,44 +244,53 @@ std::string FrmMain::StoredText(std::size_t index) const {
     return ValueForWriter(text == loaded.shown ? loaded.bytes : ToSystem(text));
 }
 
-// One click is one replace of the file, so a crash never leaves half a save. A value that would break
-// its line is left out and the others are saved; either failure is told to the user once.
+// One click is one replace of the file, so a crash never leaves half a save. A value that would break its
+// line is left out and the others are saved; the user is told which, or why nothing was saved.
 void FrmMain::SaveSettings() {
     if (!loaded_) {
         LoadSettings();  // a click that beats the first showing must not write the empty controls
     }
     std::vector<ProfileEntry> entries{{"Game", "Bouncing", BouncingText(sldBounce->value())}};
+    QStringList refused;
     for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
-        entries.push_back({"Game", kTextKeys[i], StoredText(i)});
+        std::string value = StoredText(i);
+        if (FitsOnOneLine(value)) {
+            entries.push_back({"Game", kTextKeys[i], std::move(value)});
+        } else {
+            refused << kTextFields[i];
+        }
     }
     if (const std::optional<Resolution> resolution = SelectedResolution()) {
         entries.push_back({"Screen", "dispX", std::string(resolution->width)});
         entries.push_back({"Screen", "dispY", std::string(resolution->height)});
     }
-    const bool refused =
-        std::erase_if(entries, [](const ProfileEntry& entry) { return !FitsOnOneLine(entry.value); }) > 0;
     const std::error_code failure = StoreEntries(entries);
-    if (!failure && !refused) {
-        return;
+    if (failure) {
+        // Without any home there is no path to name; the file's place is given as the user knows it.
+        const QString file =
+            paths_.settingsFile.empty() ? QStringLiteral("~/.config/zarvo/config.cfg") : SettingsFile();
+        warn_(this, QStringLiteral("Не сохранено"),
+              QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
+                  QString::fromStdString(FailureReason(failure)));
+    } else if (!refused.isEmpty()) {
+        warn_(this, QStringLiteral("Сохранено не всё"),
+              QStringLiteral("Не сохранено: %1 — значение не может содержать перевод строки. Остальное сохранено.")
+                  .arg(refused.join(QStringLiteral(", "))));
     }
-    // Without any home there is no path to name; the file's place is given as the user knows it.
-    const QString file = paths_.settingsFile.empty() ? QStringLiteral("~/.config/zarvo/config.cfg") : SettingsFile();
-    warn_(this, QStringLiteral("Не сохранено"),
-          QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
-              (failure ? Reason(failure) : QStringLiteral("недопустимое значение")));
 }
 
 // An installed copy makes the user's file from the shipped default at its first save, so keys the dialog
 // never shows (dispCols, cursor) and the comments carry over; once the file exists it is edited like any.
 std::error_code FrmMain::StoreEntries(std::span<const ProfileEntry> entries) const {
     if (paths_.portable) {
-        return WriteProfileStrings(entries, paths_.settingsFile);
+        return WriteProfileStrings(entries, paths_.settingsFile, paths_.stateFolder);
     }
     if (paths_.settingsFile.empty()) {
         return std::make_error_code(std::errc::no_such_file_or_directory);  // no home at all: nothing to save to
     }
     const std::error_code created = CreateFromShippedDefault(paths_.defaultSettingsFile, paths_.settingsFile, entries);
-    return created == std::errc::file_exists ? WriteProfileStrings(entries, paths_.settingsFile) : created;
+    return created == std::errc::file_exists ? WriteProfileStrings(entries, paths_.settingsFile, paths_.stateFolder)
+                                             : created;
 }
 
 std::optional<Resolution> FrmMain::SelectedResolution() const {

@@ -43,6 +43,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();
@@ -51,11 +52,11 @@ private:
     void SetFocusOrder();
 
     QString SettingsFile() const;
-    QString SettingsFileToLoad() const;
-    std::string ReadKey(const QString& section, const QString& key, const QString& fallback) const;
+    std::string ReadKey(std::string_view content, const QString& section, const QString& key,
+                        const QString& fallback) const;
     void LoadSettings();
-    void LoadText(std::size_t index, const QString& key);
-    void ShowResolution(const std::string& dispX);
+    void LoadText(std::size_t index, std::string bytes);
+    void ShowResolution(const std::string& dispX, const QString& readFailure);
     std::string StoredText(std::size_t index) const;
     void SaveSettings();
     std::error_code StoreEntries(std::span<const ProfileEntry> entries) const;

@@ -1,12 +1,16 @@
 // Entry point of the settings tool: the settings dialog, or with --controls the controls dialog.
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
 #include <QApplication>
+#include <QFile>
 #include <QScreen>
 #include <QStringList>
 
 #include "app_icon.h"
+#include "common/install_paths.h"
+#include "common/unfinished_save.h"
 #include "display_check.h"
 #include "frm_controls.h"
 #include "frm_main.h"
@@ -27,6 +31,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s: no display: %s\n", ZARVO_TOOL_NAME, reason->c_str());
         return 1;
     }
+    if (!display.Platform().empty()) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.Platform()));
+    }
     QApplication app(argc, argv);
     QApplication::setWindowIcon(zarvo::config::AppIcon());
 
@@ -40,6 +47,11 @@ int main(int argc, char* argv[]) {
         }
         controls = true;
     }
+
+    // A save cut off by a crash is undone, and its temporary files go, before anything reads the settings.
+    const QByteArray folder = QFile::encodeName(QCoreApplication::applicationDirPath());
+    zarvo::RestoreUnfinishedSaves(zarvo::DecideInstallPaths(zarvo::SystemPathInputs(folder.toStdString())), std::cerr,
+                                  ZARVO_TOOL_NAME);
 
     std::unique_ptr<QWidget> window;
     if (controls) {

@@ -5,6 +5,7 @@
 #include "profile_file.h"
 
 #include "common/settings_text.h"
+#include "common/unfinished_save.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,20 +24,10 @@
 namespace zarvo::config {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 using settings_text::IsKeyLine;
 using settings_text::IsSectionHeader;
 using settings_text::SectionName;
 using Line = settings_text::SettingsLine;
-
-std::vector<Line> SplitLines(std::string_view content) {
-    std::vector<Line> lines;
-    for (settings_text::SettingsLines reader(content); !reader.AtEnd();) {
-        lines.push_back(reader.Next());
-    }
-    return lines;
-}
 
 std::string_view TextOf(std::string_view content, const Line& line) {
     return content.substr(line.Begin, line.TextEnd - line.Begin);
@@ -45,38 +36,6 @@ std::string_view TextOf(std::string_view content, const Line& line) {
 // The layout blanks around the value are dropped; a line just one longer than the key shows as empty.
 std::string_view ValueOf(std::string_view text, std::string_view key) {
     return settings_text::TrimBlanks(settings_text::ValueAfterKey(text, key).value_or(std::string_view{}));
-}
-
-// Where a key stands in the file, or where a new one would go.
-struct KeyPlace {
-    std::optional<std::size_t> hit;          // line of the first matching key
-    std::optional<std::size_t> sectionLast;  // last non-empty line of the section's first occurrence
-};
-
-KeyPlace Locate(std::string_view content, const std::vector<Line>& lines, std::string_view section,
-                std::string_view key) {
-    KeyPlace place;
-    std::string_view current;
-    bool inFirstOccurrence = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view text = TextOf(content, lines[i]);
-        if (IsSectionHeader(text)) {
-            current = SectionName(text);
-            inFirstOccurrence = current == section && !place.sectionLast;
-            if (inFirstOccurrence) {
-                place.sectionLast = i;
-            }
-            continue;
-        }
-        if (current == section && IsKeyLine(text, key)) {
-            place.hit = i;
-            return place;
-        }
-        if (inFirstOccurrence && !text.empty()) {
-            place.sectionLast = i;
-        }
-    }
-    return place;
 }
 
 bool IsNameCharacter(char c) {
@@ -107,48 +66,10 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
-    int Release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
 };
-
-// A FIFO would block the reader and a device might act on being opened, so the type is checked before
-// opening; O_NONBLOCK and the second check cover a file swapped in between.
-std::error_code ReadWholeFile(const std::filesystem::path& file, std::string& content) {
-    content.clear();
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
-        return LastError();
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return NotRegular(info.st_mode);
-    }
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.Valid()) {
-        return LastError();
-    }
-    if (::fstat(fd.Get(), &info) != 0) {
-        return LastError();
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return NotRegular(info.st_mode);
-    }
-    char chunk[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd.Get(), chunk, sizeof chunk);
-        if (got == 0) {
-            return {};
-        }
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return LastError();
-        }
-        content.append(chunk, static_cast<std::size_t>(got));
-    }
-}
 
 bool WriteAllAt(int fd, std::string_view data, off_t offset) {
     while (!data.empty()) {
@@ -198,69 +119,17 @@ std::error_code FollowLinks(std::filesystem::path& file) {
     return Error(ELOOP);
 }
 
-// Temporary files left by a save that was killed: nothing else would ever remove them.
-void RemoveStaleTemps(const std::filesystem::path& folder, std::string_view prefix) {
-    constexpr time_t kStaleSeconds = 60;
-    const time_t now = ::time(nullptr);
-    std::error_code ignored;
-    for (std::filesystem::directory_iterator it(folder, ignored), end; !ignored && it != end; it.increment(ignored)) {
-        const std::string name = it->path().filename().string();
-        struct stat info {};
-        if (!name.starts_with(prefix) || ::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-            continue;
-        }
-        if (info.st_mtime < now - kStaleSeconds) {
-            ::unlink(it->path().c_str());
-        }
-    }
-}
-
-// Overwrites the file itself, for the cases a replace would break (other hard links, an owner that a new
-// file cannot get) or cannot do (a folder the user may not write). A crash during it can leave a mix;
-// a failure it sees is undone by writing the old content back. Space is claimed first, so a full disk
-// fails before any byte changes.
-std::error_code WriteInPlace(const std::filesystem::path& file, const struct stat& expected, std::string_view before,
-                             std::string_view after) {
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.Valid()) {
-        return LastError();
-    }
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) {
-        return LastError();
-    }
-    if (info.st_dev != expected.st_dev || info.st_ino != expected.st_ino || !S_ISREG(info.st_mode)) {
-        return Error(EAGAIN);  // replaced since it was read
-    }
-    if (after.size() > before.size()) {
-        const int reserved = ::fallocate(fd.Get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(after.size()));
-        if (reserved != 0 && errno != EOPNOTSUPP) {
-            return LastError();
-        }
-    }
-    if (WriteAllAt(fd.Get(), after, 0) && ::ftruncate(fd.Get(), static_cast<off_t>(after.size())) == 0 &&
-        ::fsync(fd.Get()) == 0) {
-        return {};
-    }
-    const std::error_code failure = LastError();
-    if (WriteAllAt(fd.Get(), before, 0) && ::ftruncate(fd.Get(), static_cast<off_t>(before.size())) == 0) {
-        ::fsync(fd.Get());
-    }
-    return failure;
-}
-
 enum class Replace { Done, InPlaceInstead };
 
 // The game may read the file at any moment and a crash or a full disk must not lose it, so the new
-// content goes to a temporary file in the same folder and replaces the old one in a single rename.
+// content goes to a temporary file in the same folder and replaces the old one in a single rename. The
+// temporary file stays locked until it has its final name, so a start-up never takes it for a killed save's.
 std::error_code ReplaceFile(const std::filesystem::path& file, const struct stat* old, std::string_view content,
                             Replace& outcome) {
     outcome = Replace::Done;
     const std::filesystem::path folder = FolderOf(file);
-    const std::string prefix = TempPrefix(file);
-    RemoveStaleTemps(folder, prefix);
-    std::string temp = (folder / (prefix + "XXXXXX")).string();
-    const int made = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const int made = MakeLockedTemp(folder, SaveTempPrefix(file), temp);
     if (made < 0) {
         if (old != nullptr && (errno == EACCES || errno == EPERM)) {
             outcome = Replace::InPlaceInstead;
@@ -288,56 +157,184 @@ std::error_code ReplaceFile(const std::filesystem::path& file, const struct stat
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd.Get(), mode) != 0 || !WriteAllAt(fd.Get(), content, 0) || ::fsync(fd.Get()) != 0 ||
-        ::close(fd.Release()) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) {
+        ::rename(temp.c_str(), file.c_str()) != 0) {
         return give_up(Replace::Done);
     }
     SyncFolder(folder);
     return {};
 }
 
-std::string KeyLine(std::string_view key, std::string_view value) {
-    std::string line(key);
-    line += " = ";
-    line += value;
-    line += kLineEnd;
-    return line;
+// The cases a replace would break (other hard links, an owner that a new file cannot get) or cannot do (a
+// folder the user may not write) overwrite the file itself, with the old content kept until the new is synced.
+std::error_code WriteInPlace(const std::filesystem::path& file, const struct stat& expected, std::string_view before,
+                             std::string_view after, const std::filesystem::path& stateFolder) {
+    Descriptor fd(::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+        return LastError();
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) {
+        return LastError();
+    }
+    if (info.st_dev != expected.st_dev || info.st_ino != expected.st_ino || !S_ISREG(info.st_mode)) {
+        return Error(EAGAIN);  // replaced since it was read
+    }
+    return WriteInPlaceKeepingCopy(fd.Get(), file, before, after, stateFolder);
+}
+
+// The line end new lines take: the file's own (its first), or CR LF for a file without any.
+std::string_view LineEndOf(std::string_view content) {
+    const std::size_t stop = content.find_first_of("\r\n");
+    if (stop == std::string_view::npos) {
+        return "\r\n";
+    }
+    if (content[stop] == '\n') {
+        return "\n";
+    }
+    return stop + 1 < content.size() && content[stop + 1] == '\n' ? "\r\n" : "\r";
+}
+
+void AppendKeyLine(std::string& out, std::string_view key, std::string_view value, std::string_view end) {
+    out += key;
+    out += " = ";
+    out += value;
+    out += end;
 }
 
 bool EndsLine(std::string_view content) { return content.ends_with('\r') || content.ends_with('\n'); }
 
-std::string WithKey(std::string_view content, std::string_view section, std::string_view key, std::string_view value) {
-    const std::vector<Line> lines = SplitLines(content);
-    const KeyPlace place = Locate(content, lines, section, key);
-    std::string result;
-    if (place.hit) {
-        const Line& line = lines[*place.hit];
-        const bool keepLine = IsLongerKey(TextOf(content, line), key);  // the new line goes first, where the game looks
-        result.append(content.substr(0, line.Begin));
-        result += KeyLine(key, value);
-        result.append(content.substr(keepLine ? line.Begin : line.End));
-    } else if (place.sectionLast) {
-        const Line& line = lines[*place.sectionLast];
-        result.append(content.substr(0, line.End));
-        if (line.TextEnd == line.End) {
-            result += kLineEnd;
+// One entry per key; a key given twice takes the place of its first and the value of its last.
+std::vector<const ProfileEntry*> Distinct(std::span<const ProfileEntry> entries) {
+    std::vector<const ProfileEntry*> distinct;
+    for (const ProfileEntry& entry : entries) {
+        const auto same = std::find_if(distinct.begin(), distinct.end(), [&](const ProfileEntry* e) {
+            return e->section == entry.section && e->key == entry.key;
+        });
+        if (same == distinct.end()) {
+            distinct.push_back(&entry);
+        } else {
+            *same = &entry;
         }
-        result += KeyLine(key, value);
-        result.append(content.substr(line.End));
-    } else {
-        result.append(content);
-        if (!content.empty() && !EndsLine(content)) {
-            result += kLineEnd;  // otherwise the game would read the old last line and the header as one line
-        }
-        result += "[";
-        result += section;
-        result += "]";
-        result += kLineEnd;
-        result += KeyLine(key, value);
     }
-    return result;
+    return distinct;
+}
+
+// Where each entry goes, found in one pass: the first key line of its key in its section, else after the
+// last non-empty line of the section's first occurrence, else in a new section at the end.
+struct Placement {
+    std::vector<std::optional<std::size_t>> hit;   // by entry: Begin of its line
+    std::vector<std::string_view> sections;        // the entries' sections, in order of first mention
+    std::vector<std::optional<Line>> sectionLast;  // by section
+    std::vector<std::size_t> sectionOf;            // by entry
+};
+
+Placement Place(std::string_view content, const std::vector<const ProfileEntry*>& entries) {
+    Placement place;
+    place.hit.resize(entries.size());
+    for (const ProfileEntry* entry : entries) {
+        const auto known = std::find(place.sections.begin(), place.sections.end(), entry->section);
+        place.sectionOf.push_back(static_cast<std::size_t>(known - place.sections.begin()));
+        if (known == place.sections.end()) {
+            place.sections.push_back(entry->section);
+        }
+    }
+    place.sectionLast.resize(place.sections.size());
+    std::vector<std::size_t> wanted;  // the entries of the current section still without their line
+    constexpr std::size_t kNone = std::string_view::npos;
+    std::size_t firstOccurrence = kNone;  // GCC 12 misreads an optional here as used uninitialised
+    for (settings_text::SettingsLines lines(content); !lines.AtEnd();) {
+        const Line line = lines.Next();
+        const std::string_view text = lines.TextOf(line);
+        if (IsSectionHeader(text)) {
+            const std::string_view name = SectionName(text);
+            const auto known = std::find(place.sections.begin(), place.sections.end(), name);
+            const std::size_t section = static_cast<std::size_t>(known - place.sections.begin());
+            firstOccurrence = kNone;
+            wanted.clear();
+            if (known == place.sections.end()) {
+                continue;
+            }
+            if (!place.sectionLast[section]) {
+                firstOccurrence = section;
+                place.sectionLast[section] = line;
+            }
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (place.sectionOf[i] == section && !place.hit[i]) {
+                    wanted.push_back(i);
+                }
+            }
+            continue;
+        }
+        if (firstOccurrence != kNone && !text.empty()) {
+            place.sectionLast[firstOccurrence] = line;
+        }
+        std::erase_if(wanted, [&](std::size_t i) {
+            if (!IsKeyLine(text, entries[i]->key)) {
+                return false;
+            }
+            place.hit[i] = line.Begin;
+            return true;
+        });
+    }
+    return place;
 }
 
 }  // namespace
+
+std::error_code ReadProfileFile(const std::filesystem::path& file, std::string& content) {
+    content.clear();
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return LastError();
+    }
+    // A FIFO would block the reader and a device might act on being opened, so the type is checked before
+    // opening; O_NONBLOCK and the second check cover a file swapped in between.
+    if (!S_ISREG(info.st_mode)) {
+        return NotRegular(info.st_mode);
+    }
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+        return LastError();
+    }
+    if (::fstat(fd.Get(), &info) != 0) {
+        return LastError();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return NotRegular(info.st_mode);
+    }
+    // One allocation of the file's size and a byte to see its end in: growing by appends would hold up to
+    // twice that at a time.
+    content.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == content.size()) {
+            content.resize(content.size() + 8192);  // the file grew since it was measured
+        }
+        const ssize_t got = ::read(fd.Get(), content.data() + filled, content.size() - filled);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const std::error_code failure = LastError();
+            content.clear();
+            return failure;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    content.resize(filled);
+    return {};
+}
+
+std::string_view FindProfileValue(std::string_view content, std::string_view section, std::string_view key,
+                                  std::string_view fallback) {
+    if (const auto line = settings_text::FindKeyLine(content, section, key)) {
+        return ValueOf(TextOf(content, *line), key);
+    }
+    return fallback;
+}
 
 std::size_t ReadProfileString(std::string_view section, std::string_view key, std::string_view fallback,
                               std::span<char> buffer, const std::filesystem::path& file) {
@@ -346,10 +343,8 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key, st
     }
     std::string content;
     std::string_view value = fallback;
-    if (!ReadWholeFile(file, content)) {
-        if (const auto line = settings_text::FindKeyLine(content, section, key)) {
-            value = ValueOf(TextOf(content, *line), key);
-        }
+    if (!ReadProfileFile(file, content)) {
+        value = FindProfileValue(content, section, key, fallback);
     }
     const std::size_t count = std::min(value.size(), buffer.size() - 1);
     std::copy_n(value.begin(), count, buffer.begin());
@@ -357,40 +352,107 @@ std::size_t ReadProfileString(std::string_view section, std::string_view key, st
     return count;
 }
 
-bool FitsOnOneLine(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
+// The game's reader ends lines at CR and LF only; a NUL is an ordinary byte of a value to it.
+bool FitsOnOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
-// Built by appending: GCC 12 misreads a prepend to a temporary ("." + name) as an overlapping copy at -O2.
-std::string TempPrefix(const std::filesystem::path& file) {
-    std::string prefix = ".";
-    prefix += file.filename().string();
-    prefix += ".zarvo-tmp-";
-    return prefix;
-}
+std::string TempPrefix(const std::filesystem::path& file) { return SaveTempPrefix(file); }
 
-// A line break in any part would put extra lines, perhaps whole sections, into the file.
+// A line break in any part would put extra lines, perhaps whole sections, into the file; a NUL in a name
+// could never be matched.
 static std::error_code CheckEntries(std::span<const ProfileEntry> entries) {
+    const auto fitsName = [](std::string_view name) {
+        return !name.empty() && FitsOnOneLine(name) && name.find('\0') == std::string_view::npos;
+    };
     for (const ProfileEntry& entry : entries) {
-        if (entry.section.empty() || entry.key.empty() || !FitsOnOneLine(entry.section) || !FitsOnOneLine(entry.key) ||
-            !FitsOnOneLine(entry.value)) {
+        if (!fitsName(entry.section) || !fitsName(entry.key) || !FitsOnOneLine(entry.value)) {
             return Error(EINVAL);
         }
     }
     return {};
 }
 
+// The content with the entries stored, built beside it: the caller holds the old and the new content only.
+static std::string Applied(std::string_view content, std::span<const ProfileEntry> entries) {
+    const std::vector<const ProfileEntry*> distinct = Distinct(entries);
+    const Placement place = Place(content, distinct);
+    const std::string_view end = LineEndOf(content);
+    std::size_t extra = 0;
+    for (const ProfileEntry* entry : distinct) {
+        extra += entry->section.size() + entry->key.size() + entry->value.size() + 16;
+    }
+    std::string result;
+    result.reserve(content.size() + extra);
+    const std::string_view text(content);
+    // The entries that go at one line, in entry order: those that hit it, and after it those of its section.
+    std::vector<std::size_t> atLine;
+    for (settings_text::SettingsLines lines(text); !lines.AtEnd();) {
+        const Line line = lines.Next();
+        const std::string_view lineText = lines.TextOf(line);
+        const std::string_view ownEnd =
+            line.End > line.TextEnd ? text.substr(line.TextEnd, line.End - line.TextEnd) : end;
+        bool replaced = false;
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+            if (place.hit[i] != line.Begin) {
+                continue;
+            }
+            // A longer key keeps its line; the new one goes first, where the game looks.
+            AppendKeyLine(result, distinct[i]->key, distinct[i]->value, ownEnd);
+            replaced = replaced || !IsLongerKey(lineText, distinct[i]->key);
+        }
+        if (!replaced) {
+            result.append(text.substr(line.Begin, line.End - line.Begin));
+        }
+        atLine.clear();
+        for (std::size_t s = 0; s < place.sections.size(); ++s) {
+            if (place.sectionLast[s] && place.sectionLast[s]->Begin == line.Begin) {
+                for (std::size_t i = 0; i < distinct.size(); ++i) {
+                    if (place.sectionOf[i] == s && !place.hit[i]) {
+                        atLine.push_back(i);
+                    }
+                }
+            }
+        }
+        if (!atLine.empty() && line.End == line.TextEnd && !replaced) {
+            result += end;
+        }
+        for (const std::size_t i : atLine) {
+            AppendKeyLine(result, distinct[i]->key, distinct[i]->value, end);
+        }
+    }
+    bool first = true;
+    for (std::size_t s = 0; s < place.sections.size(); ++s) {
+        if (place.sectionLast[s]) {
+            continue;
+        }
+        if (first && !result.empty() && !EndsLine(result)) {
+            result += end;  // otherwise the game would read the old last line and the header as one line
+        }
+        first = false;
+        result += "[";
+        result += place.sections[s];
+        result += "]";
+        result += end;
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+            if (place.sectionOf[i] == s) {
+                AppendKeyLine(result, distinct[i]->key, distinct[i]->value, end);
+            }
+        }
+    }
+    return result;
+}
+
 std::error_code ApplyProfileStrings(std::string& content, std::span<const ProfileEntry> entries) {
     if (const std::error_code failure = CheckEntries(entries)) {
         return failure;
     }
-    for (const ProfileEntry& entry : entries) {
-        content = WithKey(content, entry.section, entry.key, entry.value);
+    if (!entries.empty()) {
+        content = Applied(content, entries);
     }
     return {};
 }
 
-std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const std::filesystem::path& file) {
+std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const std::filesystem::path& file,
+                                    const std::filesystem::path& stateFolder) {
     if (const std::error_code failure = CheckEntries(entries)) {
         return failure;
     }
@@ -398,6 +460,8 @@ std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const
     if (const std::error_code failure = FollowLinks(target)) {
         return failure;
     }
+    // A save cut off earlier is undone before this one reads the file; its temporary files go.
+    RestoreUnfinishedSave(target, stateFolder);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) {
@@ -415,14 +479,11 @@ std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
             return LastError();
         }
-        if (const std::error_code failure = ReadWholeFile(target, content)) {
+        if (const std::error_code failure = ReadProfileFile(target, content)) {
             return failure;
         }
     }
-    std::string updated = content;
-    if (const std::error_code failure = ApplyProfileStrings(updated, entries)) {
-        return failure;
-    }
+    const std::string updated = Applied(content, entries);
     // Other names of the file must go on seeing it, which a replace would take from them.
     Replace outcome = exists && old.st_nlink > 1 ? Replace::InPlaceInstead : Replace::Done;
     if (outcome == Replace::Done) {
@@ -430,7 +491,8 @@ std::error_code WriteProfileStrings(std::span<const ProfileEntry> entries, const
             return failure;
         }
     }
-    return outcome == Replace::InPlaceInstead ? WriteInPlace(target, old, content, updated) : std::error_code{};
+    return outcome == Replace::InPlaceInstead ? WriteInPlace(target, old, content, updated, stateFolder)
+                                              : std::error_code{};
 }
 
 int32_t WriteProfileString(std::string_view section, std::string_view key, std::string_view value,

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
   fonts-wine fonts-dejavu-core
-  qt6-base-dev qt6-base-dev-tools libxcb1-dev libxkbcommon-dev
+  qt6-base-dev qt6-base-dev-tools qt6-wayland libxcb1-dev libxkbcommon-dev weston
   xvfb xdotool x11-apps imagemagick
   libenet-dev vde2 nftables
   libpng-dev

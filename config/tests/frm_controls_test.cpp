@@ -12,6 +12,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +23,7 @@
 #include "common/key_names.h"
 #include "controls_values.h"
 #include "core/extra_settings.h"
+#include "fit_text.h"
 #include "frm_controls.h"
 
 namespace zarvo::config {
@@ -69,6 +74,10 @@ private slots:
     void failedSavesShowTheBox();
     void installedCopyMakesItsSettingsFolder();
     void withoutAHomeTheBoxNamesTheUsualPlace();
+    void escapeClosesWithoutSaving();
+    void refusalLinesStayInTheirLabel();
+    void fitsTheScreen();
+    void captionsFitWithAWiderFace();
 
 private:
     QString File() const { return folder_->path() + "/kestrum/zarvo.cfg"; }
@@ -167,7 +176,11 @@ void FrmControlsTest::showsWhatTheGameReads_data() {
         << QByteArray("[Keys]\nPlayer1Up = Nonsense\nPlayer2Up =\n[Pads]\nFirstPadPlays = 3\nRumble = 1 ; off\n"
                       "[Display] ; window\nWindowed = 1\n")
         << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "0"
-        << "";
+        << "Игрок 1, вверх: неизвестная клавиша: Nonsense";
+    QTest::newRow("an unknown key name is shown as such")
+        << QByteArray("[Keys]\nPlayer2Down = foo bar\n")
+        << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "0"
+        << "Игрок 2, вниз: неизвестная клавиша: foo bar";
     QTest::newRow("a cap below 30") << QByteArray("[Display]\nMaxFrameRate = 20\n")
                                     << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true
                                     << false << "0"
@@ -268,8 +281,8 @@ void FrmControlsTest::refusesKeysTheGameWouldRefuse_data() {
     QTest::addColumn<int>("qtKey");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("Escape") << 0 << 1 << int(Qt::Key_Escape) << "\x1b"
-                            << "«Escape» занята самой игрой";
+    QTest::newRow("Escape ends the wait") << 0 << 1 << int(Qt::Key_Escape) << "\x1b"
+                                          << "";
     QTest::newRow("Tab") << 0 << 15 << int(Qt::Key_Tab) << "\t"
                          << "«Tab» занята самой игрой";
     QTest::newRow("F11") << 5 << 87 << int(Qt::Key_F11) << ""
@@ -294,7 +307,8 @@ void FrmControlsTest::refusesKeysTheGameWouldRefuse() {
     const auto index = static_cast<std::size_t>(binding);
     const QString before = Key(index)->text();
     Press(index, evdev, qtKey, text);
-    QVERIFY2(Refused().contains(message), qPrintable(Refused()));
+    QVERIFY2(message.isEmpty() ? Refused().isEmpty() : Refused().contains(message), qPrintable(Refused()));
+    QVERIFY(!Key(index)->Capturing());
     QCOMPARE(Key(index)->text(), before);
     QVERIFY(Key(index)->hasFocus());  // Tab did not move on
     Save();
@@ -418,17 +432,25 @@ void FrmControlsTest::aNewFileHoldsEveryKeyByItsTableName() {
                         "[Display]\r\nWindowed = 0\r\nMaxFrameRate = 0\r\n"));
 }
 
+// A failed save names the file and why, in Russian whatever the locale; a cap the game would not take names the
+// field and its range, and the rest is saved.
 void FrmControlsTest::failedSavesShowTheBox_data() {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("no data folder") << "folder" << QString::fromLocal8Bit(std::strerror(ENOENT));
-    QTest::newRow("read-only file") << "readonly" << QString::fromLocal8Bit(std::strerror(EACCES));
-    QTest::newRow("a cap the game would not take") << "cap" << QStringLiteral("недопустимое значение");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");  // %1: the file
+    QTest::newRow("no data folder") << "folder" << kFailedTitle
+                                    << "Не удалось сохранить %1: нет такого файла или каталога";
+    QTest::newRow("read-only file") << "readonly" << kFailedTitle << "Не удалось сохранить %1: нет прав доступа";
+    QTest::newRow("a cap the game would not take")
+        << "cap" << QStringLiteral("Сохранено не всё")
+        << QStringLiteral("Не сохранено: «Ограничение кадров» = «20» — можно 0 (частота экрана) или от %2 до 1000. "
+                          "Остальное сохранено.");
 }
 
 void FrmControlsTest::failedSavesShowTheBox() {
     QFETCH(QString, fault);
-    QFETCH(QString, reason);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
     const QByteArray before("[Pads]\nRumble = 1\n[Display]\nMaxFrameRate = 60\n");
     if (fault == "folder") {
         QVERIFY(QDir(folder_->path() + "/kestrum").removeRecursively());
@@ -440,8 +462,10 @@ void FrmControlsTest::failedSavesShowTheBox() {
     Child<QCheckBox>("chkRumble")->setChecked(false);
     if (fault == "cap") Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral("20"));
     Save();
-    QCOMPARE(titles_, QStringList{kFailedTitle});
-    QCOMPARE(texts_.front(), QStringLiteral("Не удалось сохранить ") + File() + QStringLiteral(": ") + reason);
+    QCOMPARE(titles_, QStringList{title});
+    int lowest = 1;
+    while (!AllowedFrameRate(lowest)) ++lowest;
+    QCOMPARE(texts_.front(), fault == "cap" ? text.arg(lowest) : text.arg(File()));
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
     if (fault == "cap") {
         QVERIFY(!game.Settings.Rumble);  // the rest is saved
@@ -487,6 +511,89 @@ void FrmControlsTest::withoutAHomeTheBoxNamesTheUsualPlace() {
     QCOMPARE(titles_, QStringList{kFailedTitle});
     QVERIFY2(texts_.front().startsWith(QStringLiteral("Не удалось сохранить ~/.config/zarvo/zarvo.cfg: ")),
              qPrintable(texts_.front()));
+}
+
+// Escape from any control closes the dialog as the close box does: nothing is saved.
+void FrmControlsTest::escapeClosesWithoutSaving() {
+    const QByteArray before("[Pads]\nRumble = 1\n");
+    Write(before);
+    Open();
+    Child<QCheckBox>("chkRumble")->setChecked(false);
+    for (const char* name : {"chkRumble", "txtFrameRate", "cmbFirstPad"}) {
+        Child<QWidget>(name)->setFocus();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QTest::keyClick(Child<QWidget>(name), Qt::Key_Escape);
+        QVERIFY2(!form_->isVisible(), name);
+    }
+    QFile file(File());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(titles_.isEmpty());
+}
+
+// However many bindings the file gets wrong and however long their names, the lines fit the label.
+void FrmControlsTest::refusalLinesStayInTheirLabel() {
+    QByteArray file("[Keys]\n");
+    for (const std::string_view name : BindingSettingNames) {
+        file += QByteArray(name.data(), static_cast<qsizetype>(name.size())) + " = no such key " + QByteArray(40, 'x') +
+                "\n";
+    }
+    Write(file);
+    Open();
+    auto* label = Child<QLabel>("lblRefused");
+    QVERIFY(label->toolTip().contains(QStringLiteral("Игрок 2, вниз: неизвестная клавиша: no such key")));
+    const QFontMetricsF metrics(label->font());
+    const QRectF needed =
+        metrics.boundingRect(label->contentsRect(), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, label->text());
+    QVERIFY2(label->contentsRect().contains(needed.toAlignedRect()), qPrintable(label->text()));
+    QVERIFY(label->text().endsWith(QStringLiteral("…")));
+    QVERIFY(label->geometry().bottom() < Child<QPushButton>("cmdSave")->geometry().top());
+}
+
+// Run at scale 2 too (config_controls_scale_test): on 800 x 600 the dialog is then 400 x 300 units of the
+// screen, and it must still fit, with every control reachable.
+void FrmControlsTest::fitsTheScreen() {
+    Open();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(form_->width() + 8 <= screen.width() && form_->height() + 40 <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(form_->width())
+                            .arg(form_->height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    QCOMPARE(Child<QScrollArea>("controlsView") != nullptr, screen.width() < 313 + 8 || screen.height() < 305 + 40);
+    auto* save = Child<QPushButton>("cmdSave");
+    if (auto* view = Child<QScrollArea>("controlsView")) {
+        view->ensureWidgetVisible(save);
+        QCoreApplication::processEvents();
+    } else {
+        QCOMPARE(form_->size(), QSize(313, 305));
+    }
+    QVERIFY(!save->visibleRegion().isEmpty());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(QFile::exists(File()));
+}
+
+// A face wider than Tahoma stands in for it (a portable copy without it): every caption still fits its control.
+void FrmControlsTest::captionsFitWithAWiderFace() {
+    Open();
+    for (QWidget* widget : form_->findChildren<QWidget*>()) {
+        QFont font = widget->font();
+        font.setFamily(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(font.pointSizeF() * 1.3);  // wider still, so the fitting is needed for sure
+        widget->setFont(font);
+    }
+    FitTexts(form_.get());
+    for (QLabel* label : form_->findChildren<QLabel*>()) {
+        if (label->wordWrap() || label->text().isEmpty()) continue;
+        QVERIFY2(QFontMetricsF(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->text()));
+    }
+    for (QAbstractButton* button : form_->findChildren<QAbstractButton*>()) {
+        QVERIFY2(QFontMetricsF(button->font()).horizontalAdvance(button->text()) <= button->width(),
+                 qPrintable(button->text()));
+    }
 }
 
 }  // namespace zarvo::config

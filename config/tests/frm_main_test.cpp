@@ -35,8 +35,6 @@ const QString kFailedTitle = QStringLiteral("Не сохранено");
 
 QByteArray System(const QString& text) { return QByteArray::fromStdString(ToSystemCharset(text.toStdString())); }
 
-QString SystemMessage(int error) { return QString::fromStdString(FromSystemCharset(std::strerror(error))); }
-
 // Ink across the widest row of a glyph drawn black on white: the width of its stem in pixels.
 double StemWidth(const QFont& font, QChar glyph) {
     QImage image(48, 48, QImage::Format_RGB32);
@@ -74,6 +72,7 @@ private slots:
     void failedSaveIsShown();
     void refusedValueLeavesTheOthersSaved();
     void writeKeyStoresOneKey();
+    void escapeClosesWithoutSaving();
     void labelsAreBoldAndControlsTakeTheDialogFont();
     void sliderFollowsBouncing_data();
     void sliderFollowsBouncing();
@@ -228,20 +227,42 @@ void FrmMainTest::untouchedTextsKeepTheirBytes() {
     QCOMPARE(Content(), "[Game]\r\nTimeLimit = " + cp1251 + "\r\nFragLimit = " + System(QStringLiteral("быстро")) +
                             "\r\nSpeedLimit = 3\r\nBouncing = .8\r\n[Screen]\r\ndispX = 800\r\ndispY = 600\r\n");
     QVERIFY(warnings_.isEmpty());
+
+    // A NUL inside a value, in an LF file: written back as read, never refused, and the file keeps its LF.
+    const QByteArray withNul("[Game]\nTimeLimit = 5\0junk\nFragLimit = 1\n[Screen]\ndispX = 800\n", 61);
+    Store(withNul);
+    form_.reset();
+    QVERIFY(Open());
+    Box("txtFrags")->setText(QStringLiteral("2"));
+    Save();
+    QCOMPARE(Content(), QByteArray("[Game]\nTimeLimit = 5\0junk\nFragLimit = 2\nBouncing = .8\nSpeedLimit = 0\n"
+                                   "[Screen]\ndispX = 800\ndispY = 600\n",
+                                   102));
+    QVERIFY(warnings_.isEmpty());
 }
 
+// A file that is there but cannot be read is said so at loading, not taken for a missing one; a failed save names
+// the file and why, the common reasons in Russian whatever the locale.
 void FrmMainTest::failedSaveIsShown_data() {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<int>("error");
-    QTest::newRow("read-only file") << QStringLiteral("read-only") << EACCES;
-    QTest::newRow("no data folder") << QStringLiteral("no folder") << ENOENT;
-    QTest::newRow("folder in the file's place") << QStringLiteral("folder") << EISDIR;
-    QTest::newRow("FIFO in the file's place, which must not freeze loading") << QStringLiteral("fifo") << ENOTSUP;
+    QTest::addColumn<QString>("readReason");  // empty: no read failure shown
+    QTest::addColumn<QString>("saveReason");  // empty: the save succeeds
+    QTest::newRow("read-only file") << QStringLiteral("read-only") << QString() << QStringLiteral("нет прав доступа");
+    QTest::newRow("no data folder") << QStringLiteral("no folder") << QString()
+                                    << QStringLiteral("нет такого файла или каталога");
+    QTest::newRow("folder in the file's place")
+        << QStringLiteral("folder") << QStringLiteral("это каталог") << QStringLiteral("это каталог");
+    QTest::newRow("FIFO in the file's place, which must not freeze loading")
+        << QStringLiteral("fifo") << QStringLiteral("операция не поддерживается")
+        << QStringLiteral("операция не поддерживается");
+    QTest::newRow("dangling link, whose target a save makes")
+        << QStringLiteral("dangling") << QStringLiteral("нет такого файла или каталога") << QString();
 }
 
 void FrmMainTest::failedSaveIsShown() {
     QFETCH(QString, setup);
-    QFETCH(int, error);
+    QFETCH(QString, readReason);
+    QFETCH(QString, saveReason);
     const QByteArray shipped = "[Game]\r\nTimeLimit = 3\r\n[Screen]\r\ndispX = 800\r\n";
     if (setup == QStringLiteral("read-only")) {
         Store(shipped);
@@ -250,23 +271,38 @@ void FrmMainTest::failedSaveIsShown() {
         QVERIFY(QDir(folder_->path()).rmdir(QStringLiteral("kestrum")));
     } else if (setup == QStringLiteral("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(FilePath()).constData(), 0644), 0);
+    } else if (setup == QStringLiteral("dangling")) {
+        QVERIFY(QFile::link(QStringLiteral("gone.cfg"), FilePath()));
     } else {
         QVERIFY(QDir(folder_->path()).mkpath(QStringLiteral("kestrum/config.cfg")));
     }
     QVERIFY(Open());
-    QTRY_COMPARE(warnings_.size(), setup == QStringLiteral("read-only") ? 0 : 1);
+    if (setup == QStringLiteral("read-only")) {
+        QTest::qWait(20);
+        QVERIFY(warnings_.isEmpty());
+    } else if (readReason.isEmpty()) {
+        QTRY_COMPARE(warnings_, QStringList{kWarningTitle + QLatin1Char('|') + kWarningText});
+    } else {
+        QTRY_COMPARE(warnings_, QStringList{QStringLiteral("Не прочитано|Не удалось прочитать ") + FilePath() +
+                                            QStringLiteral(": ") + readReason});
+    }
     warnings_.clear();
     Box("txtTime")->setText(QStringLiteral("9"));
     Save();
-    QCOMPARE(warnings_, QStringList{kFailedTitle + QLatin1Char('|') + QStringLiteral("Не удалось сохранить ") +
-                                    FilePath() + QStringLiteral(": ") + SystemMessage(error)});
+    if (saveReason.isEmpty()) {
+        QVERIFY(warnings_.isEmpty());
+    } else {
+        QCOMPARE(warnings_, QStringList{kFailedTitle + QLatin1Char('|') + QStringLiteral("Не удалось сохранить ") +
+                                        FilePath() + QStringLiteral(": ") + saveReason});
+    }
     if (setup == QStringLiteral("read-only")) {
         QCOMPARE(Content(), shipped);
     }
     QVERIFY(form_->isVisible());
 }
 
-// A pasted line break would inject lines: that value is refused, the others are saved, and the user is told.
+// A pasted line break would inject lines: that value is refused, the others are saved, and the user is told
+// which field it was.
 void FrmMainTest::refusedValueLeavesTheOthersSaved() {
     Store("[Game]\r\nTimeLimit = 3\r\nFragLimit = 4\r\n[Screen]\r\ndispX = 800\r\n");
     QVERIFY(Open());
@@ -276,8 +312,26 @@ void FrmMainTest::refusedValueLeavesTheOthersSaved() {
     Save();
     QCOMPARE(Content(), QByteArray("[Game]\r\nTimeLimit = 3\r\nFragLimit = 6\r\nBouncing = .8\r\nSpeedLimit = 0\r\n"
                                    "[Screen]\r\ndispX = 800\r\ndispY = 600\r\n"));
-    QCOMPARE(warnings_, QStringList{kFailedTitle + QLatin1Char('|') + QStringLiteral("Не удалось сохранить ") +
-                                    FilePath() + QStringLiteral(": недопустимое значение")});
+    QCOMPARE(warnings_, QStringList{QStringLiteral("Сохранено не всё|Не сохранено: «Ограничение по времени» — значение "
+                                                   "не может содержать перевод строки. Остальное сохранено.")});
+}
+
+// Escape from any control closes the dialog as the close box does: nothing is saved.
+void FrmMainTest::escapeClosesWithoutSaving() {
+    const QByteArray shipped = "[Game]\r\nTimeLimit = 3\r\n[Screen]\r\ndispX = 800\r\n";
+    Store(shipped);
+    QVERIFY(Open());
+    Box("txtTime")->setText(QStringLiteral("9"));
+    for (QWidget* control : {static_cast<QWidget*>(Box("txtTime")), static_cast<QWidget*>(Combo()),
+                             static_cast<QWidget*>(Slider()), static_cast<QWidget*>(Find<QPushButton>("cmdSave"))}) {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Escape);
+        QVERIFY2(!form_->isVisible(), control->metaObject()->className());
+    }
+    QCOMPARE(Content(), shipped);
+    QVERIFY(warnings_.isEmpty());
 }
 
 void FrmMainTest::writeKeyStoresOneKey() {

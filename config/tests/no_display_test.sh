@@ -29,6 +29,8 @@ check() {
 check "DISPLAY unset" "DISPLAY is not set" -u DISPLAY
 check "DISPLAY empty" "DISPLAY is not set" DISPLAY=
 check "no server" "cannot connect to X display \":$unused\"" DISPLAY=":$unused"
+check "no compositor, no DISPLAY" "cannot connect to Wayland display \"wayland-$unused\" and DISPLAY is not set" \
+  -u DISPLAY WAYLAND_DISPLAY="wayland-$unused" XDG_RUNTIME_DIR="$work"
 
 [ "$status" -eq 0 ] && echo "PASS"
 exit "$status"

@@ -1,11 +1,15 @@
 // Tests of the writer on awkward files: permissions, links, files that are no files, temporary files and kills.
 #include "profile_file.h"
 
+#include "common/unfinished_save.h"
+
 #include "temp_folder.h"
 
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -41,6 +45,7 @@ class ProfileSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);  // the unprivileged user works in it too
+        ASSERT_EQ(::chmod(stateHome_.Path().c_str(), 0777), 0);
     }
 
     static void Store(const fs::path& file, const std::string& content) {
@@ -68,24 +73,33 @@ protected:
     }
 
     // Runs a save in a child, as the unprivileged user when the tests run as root; its error number.
-    static int SaveAsUser(const fs::path& file, const std::vector<ProfileEntry>& entries = kSave,
-                          const std::function<void()>& prepare = {}) {
+    int SaveAsUser(const fs::path& file, const std::vector<ProfileEntry>& entries = kSave) const {
+        const fs::path state = state_;
+        return AsUser([&] { return WriteProfileStrings(entries, file, state).value(); });
+    }
+
+    // Runs work in a child, as the unprivileged user when the tests run as root; its exit status, or 128 and
+    // the signal that ended it.
+    static int AsUser(const std::function<int()>& work) {
         const pid_t child = ::fork();
         if (child == 0) {
-            if (IsRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(kUserGroup, kUserGroup, kUserGroup) != 0 ||
-                             ::setresuid(kUser, kUser, kUser) != 0)) {
-                ::_exit(250);
-            }
-            if (prepare) {
-                prepare();
-            }
-            ::_exit(WriteProfileStrings(entries, file).value());
+            BecomeUser();
+            ::_exit(work());
         }
         int status = 0;
         EXPECT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status));
+        if (!WIFEXITED(status)) {
+            return 128 + WTERMSIG(status);
+        }
         EXPECT_NE(WEXITSTATUS(status), 250) << "could not become the unprivileged user";
         return WEXITSTATUS(status);
+    }
+
+    static void BecomeUser() {
+        if (IsRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(kUserGroup, kUserGroup, kUserGroup) != 0 ||
+                         ::setresuid(kUser, kUser, kUser) != 0)) {
+            ::_exit(250);
+        }
     }
 
     // Gives a path to the unprivileged user, who owns it then as a user owns their own files.
@@ -98,6 +112,9 @@ protected:
     zarvo::test::TempFolder temp_{"safety"};
     fs::path folder_ = temp_.Path();
     fs::path file_ = folder_ / "config.cfg";
+    // The user's state folder, made by the first save that needs it.
+    zarvo::test::TempFolder stateHome_{"state"};
+    fs::path state_ = stateHome_ / "zarvo";
 };
 
 // A file the user may not write is refused and stays as it was; a read-only mode binds root as well.
@@ -119,17 +136,22 @@ TEST_F(ProfileSafetyTest, RefusesFilesTheUserMayNotWrite) {
     EXPECT_EQ(Entries(folder_), std::vector<std::string>{"config.cfg"});
 }
 
-// Without leave to make a file beside it, a writable file is saved in place; a missing one cannot be made.
+// Without leave to make a file beside it, a writable file is saved in place, its old content kept in the
+// state folder meanwhile; with no state folder either there is no safe way and nothing is written. A missing
+// file cannot be made.
 TEST_F(ProfileSafetyTest, LockedFolderSavesInPlace) {
     Store(file_, kShipped);
     GiveToUser(file_);
     ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
     const ino_t inode = Info(file_).st_ino;
     ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+    EXPECT_EQ(AsUser([&] { return WriteProfileStrings(kSave, file_).value(); }), EACCES);
+    EXPECT_EQ(Content(file_), kShipped);
     EXPECT_EQ(SaveAsUser(file_), 0);
     EXPECT_EQ(Content(file_), kSaved);
     EXPECT_EQ(Info(file_).st_ino, inode);
     EXPECT_EQ(Entries(folder_), std::vector<std::string>{"config.cfg"});
+    EXPECT_EQ(Entries(state_), std::vector<std::string>{}) << "the copy outlived the save";
 
     const fs::path missing = folder_ / "other.cfg";
     EXPECT_EQ(SaveAsUser(missing), EACCES);
@@ -265,94 +287,188 @@ TEST_F(ProfileSafetyTest, RefusesAValueThatBreaksItsLine) {
     const std::vector<ProfileEntry> entries{{"Game", "TimeLimit", "5"}, {"Game", "FragLimit", "1\r\n[Main]"}};
     EXPECT_EQ(WriteProfileStrings(entries, file_), std::error_code(EINVAL, std::generic_category()));
     EXPECT_EQ(Content(file_), kShipped);
-    EXPECT_FALSE(FitsOnOneLine(std::string("a\0b", 3)));
+    EXPECT_TRUE(FitsOnOneLine(std::string("a\0b", 3)));
     EXPECT_FALSE(FitsOnOneLine("a\nb"));
+    EXPECT_FALSE(FitsOnOneLine("a\rb"));
     EXPECT_TRUE(FitsOnOneLine(" a\tb "));
 }
 
-// Temporary files of killed saves go at the next save once older than a minute; nothing else is touched.
-TEST_F(ProfileSafetyTest, RemovesStaleTemporaryFilesOnly) {
+// A program's start removes the temporary files that no living save holds, whatever their age; nothing else.
+TEST_F(ProfileSafetyTest, StartRemovesAbandonedTemporaryFilesOnly) {
     Store(file_, kShipped);
-    EXPECT_EQ(TempPrefix(file_), ".config.cfg.zarvo-tmp-");
-    const auto age = [&](const std::string& name, int seconds) {
-        const timespec now{::time(nullptr) - seconds, 0};
-        const timespec times[2] = {now, now};
-        ASSERT_EQ(::utimensat(AT_FDCWD, (folder_ / name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
-    };
-    for (const char* name : {".config.cfg.zarvo-tmp-old123", ".config.cfg.zarvo-tmp-new123", "config.cfg.backup",
-                             "config.cfg.Ab12Cd", ".other.cfg.zarvo-tmp-old123"}) {
+    const std::string prefix = TempPrefix(file_);
+    EXPECT_EQ(prefix, ".config.cfg.zarvo-tmp-");
+    for (const char* name : {".config.cfg.zarvo-tmp-killed", "config.cfg.backup", ".other.cfg.zarvo-tmp-killed"}) {
         Store(folder_ / name, "x");
-        age(name, 120);
     }
-    age(".config.cfg.zarvo-tmp-new123", 10);
     fs::create_directory(folder_ / ".config.cfg.zarvo-tmp-folder");
-    age(".config.cfg.zarvo-tmp-folder", 120);
-    ASSERT_FALSE(WriteProfileStrings(kSave, file_));
-    EXPECT_EQ(Entries(folder_), (std::vector<std::string>{".config.cfg.zarvo-tmp-folder",
-                                                          ".config.cfg.zarvo-tmp-new123", ".other.cfg.zarvo-tmp-old123",
-                                                          "config.cfg", "config.cfg.Ab12Cd", "config.cfg.backup"}));
-    EXPECT_EQ(Content(file_), kSaved);
+    std::string live;
+    const int held = MakeLockedTemp(folder_, prefix, live);  // a save that is still writing
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(RestoreUnfinishedSave(file_, state_), std::vector<std::string>{});
+    std::vector<std::string> kept{".config.cfg.zarvo-tmp-folder", fs::path(live).filename(),
+                                  ".other.cfg.zarvo-tmp-killed", "config.cfg", "config.cfg.backup"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Entries(folder_), kept);
+    ::close(held);
+    RestoreUnfinishedSave(file_, state_);
+    EXPECT_FALSE(fs::exists(live)) << "its writer is gone";
+    EXPECT_EQ(Content(file_), kShipped);
 }
 
-// A writer killed at random moments during whole saves leaves the file wholly old or wholly new, and the
-// temporary files it leaves are gone, once aged past a minute, after the next save.
+// The old content behind a padding large enough that a write of it can be cut off part way.
+std::string Padded(const std::string& keys, std::size_t padding) {
+    std::string content;
+    const std::string line = "; " + std::string(60, 'p') + "\r\n";
+    while (content.size() < padding) content += line;
+    return content + keys;
+}
+
+// Where a save writes in place, a write cut off part way (here by the file size limit, which kills the writer
+// once the new content passes it) is undone by the next start, from the copy beside the file or, for a folder
+// that takes no new file, in the state folder. A copy whose write did finish is only dropped.
+TEST_F(ProfileSafetyTest, StartUndoesAWriteInPlaceCutOff) {
+    const std::string before = Padded(kShipped, 4000);
+    const std::vector<ProfileEntry> longer{{"Game", "TimeLimit", std::string(20000, '7')}};
+    const struct {
+        const char* name;
+        bool lockedFolder;
+    } cases[] = {{"second hard link", false}, {"folder without write leave", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(file_, before);
+        GiveToUser(file_);
+        const fs::path second = folder_ / "second-name";
+        if (c.lockedFolder) {
+            ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+        } else {
+            ASSERT_EQ(::link(file_.c_str(), second.c_str()), 0);
+        }
+        const fs::path state = state_;
+        const int status = AsUser([&] {
+            const rlimit limit{before.size() + 1000, before.size() + 1000};  // the copy fits, the new content not
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return WriteProfileStrings(longer, file_, state).value();
+        });
+        EXPECT_EQ(status, 128 + SIGXFSZ);
+        const std::string torn = Content(file_);
+        EXPECT_NE(torn, before) << "the write was not cut off";
+        const fs::path copy = c.lockedFolder ? CopyInStateFolder(file_, state_) : CopyBeside(file_);
+        EXPECT_TRUE(fs::exists(copy));
+        EXPECT_EQ(AsUser([&] { return static_cast<int>(RestoreUnfinishedSave(file_, state).size()); }), 1);
+        EXPECT_EQ(Content(file_), before);
+        EXPECT_FALSE(fs::exists(copy));
+        ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+        fs::remove(second);
+    }
+
+    // The write finished but the copy's removal was lost: the new content stays.
+    Store(file_, before);
+    ASSERT_EQ(::link(file_.c_str(), (folder_ / "second-name").c_str()), 0);
+    {
+        const int fd = ::open(file_.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_FALSE(WriteInPlaceKeepingCopy(fd, file_, before, kSaved, state_));
+        ::close(fd);
+    }
+    EXPECT_FALSE(fs::exists(CopyBeside(file_)));
+    EXPECT_EQ(Content(file_), kSaved);
+    // A copy of another file, or one that is no copy, is left alone and said so.
+    Store(CopyBeside(file_), "not a copy");
+    const std::vector<std::string> lines = RestoreUnfinishedSave(file_, state_);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("not a copy of"), std::string::npos) << lines[0];
+    EXPECT_EQ(Content(file_), kSaved);
+    EXPECT_TRUE(fs::exists(CopyBeside(file_)));
+}
+
+// Saves killed at random moments, on each of the ways a save writes: by a replace, in place beside a second
+// hard link, and in place in a folder that takes no new file, as the unprivileged user. After each kill the
+// next start runs; the file must then be wholly old or wholly new, with no temporary file or copy left.
+// ZARVO_KILL_ROUNDS sets the rounds per way (tools/kill_test.sh runs 1000).
 TEST_F(ProfileSafetyTest, KilledSavesLeaveWholeFiles) {
+    const char* wanted = std::getenv("ZARVO_KILL_ROUNDS");
+    const int rounds = wanted != nullptr ? std::atoi(wanted) : 150;
     const std::array<const char*, 4> keys{"Bouncing", "TimeLimit", "FragLimit", "SpeedLimit"};
     const auto entriesFor = [&](const std::string& value, const std::string& width) {
         std::vector<ProfileEntry> entries;
-        for (const char* key : keys) {
-            entries.push_back({"Game", key, value});
-        }
+        for (const char* key : keys) entries.push_back({"Game", key, value});
         entries.push_back({"Screen", "dispX", width});
         return entries;
     };
     const auto render = [&](const std::string& value, const std::string& width) {
-        std::string content = "; kept\r\n[Screen]\r\ndispX = " + width + "\r\n[Game]\r\n";
-        for (const char* key : keys) {
-            content += std::string(key) + " = " + value + "\r\n";
-        }
-        return content + "[Main]\r\ncursor = FALSE\r\n";
+        std::string content = "[Screen]\r\ndispX = " + width + "\r\n[Game]\r\n";
+        for (const char* key : keys) content += std::string(key) + " = " + value + "\r\n";
+        // The keys first: a write cut off in the padding after them would still tear the file.
+        return content + Padded("[Main]\r\ncursor = FALSE\r\n", 2'000'000);
     };
+    const std::string newValue = "new-value-" + std::string(300, 'n');
     const std::string oldFile = render("old", "640");
-    const std::string newFile = render("new-value-" + std::string(300, 'n'), "1024");
-    const std::vector<ProfileEntry> toNew = entriesFor("new-value-" + std::string(300, 'n'), "1024");
+    const std::string newFile = render(newValue, "1024");
+    const std::vector<ProfileEntry> toNew = entriesFor(newValue, "1024");
     const std::vector<ProfileEntry> toOld = entriesFor("old", "640");
-    const std::string prefix = TempPrefix(file_);
 
-    std::mt19937 random(20240601u);
-    std::uniform_int_distribution<int> delayMicroseconds(0, 3000);
-    int leftTemps = 0;
-    int sawNew = 0;
-    for (int round = 0; round < 1000; ++round) {
+    const struct {
+        const char* name;
+        bool hardLink;
+        bool lockedFolder;
+    } ways[] = {{"replace", false, false}, {"hard link", true, false}, {"read-only folder", false, true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const fs::path second = folder_ / "second-name";
         Store(file_, oldFile);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int pass = 0;; ++pass) {
-                WriteProfileStrings(pass % 2 == 0 ? toNew : toOld, file_);
-            }
+        GiveToUser(file_);
+        if (way.hardLink) {
+            ASSERT_EQ(::link(file_.c_str(), second.c_str()), 0);
         }
-        ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        if (way.lockedFolder) {
+            ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+        }
+        std::vector<std::string> expected{"config.cfg"};
+        if (way.hardLink) expected.push_back("second-name");
+        const fs::path state = state_;
 
-        const std::string content = Content(file_);
-        ASSERT_TRUE(content == oldFile || content == newFile) << "round " << round << ":\n" << content;
-        sawNew += content == newFile ? 1 : 0;
-        for (const std::string& name : Entries(folder_)) {
-            if (name != "config.cfg") {
-                ASSERT_TRUE(name.starts_with(prefix)) << name;
-                ++leftTemps;
-                const timespec old{::time(nullptr) - 120, 0};
-                const timespec times[2] = {old, old};
-                ASSERT_EQ(::utimensat(AT_FDCWD, (folder_ / name).c_str(), times, 0), 0);
+        // Kills fall anywhere in a save: up to twice the time one takes here.
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(SaveAsUser(file_, toNew), 0);
+        ASSERT_EQ(SaveAsUser(file_, toOld), 0);
+        const auto save =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 2;
+        std::mt19937 random(20240601u);
+        std::uniform_int_distribution<long> delay(0, 2 * save.count());
+        int tornBeforeStart = 0, torn = 0, sawNew = 0, restored = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                BecomeUser();
+                for (int pass = 0;; ++pass) WriteProfileStrings(pass % 2 == 0 ? toNew : toOld, file_, state);
             }
+            ::usleep(static_cast<useconds_t>(delay(random)));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            const std::string killed = Content(file_);
+            tornBeforeStart += killed != oldFile && killed != newFile ? 1 : 0;
+            restored += AsUser([&] { return static_cast<int>(RestoreUnfinishedSave(file_, state).size()); });
+            const std::string content = Content(file_);
+            torn += content != oldFile && content != newFile ? 1 : 0;
+            sawNew += content == newFile ? 1 : 0;
+            ASSERT_EQ(Entries(folder_), expected) << "round " << round;
+            ASSERT_TRUE(!fs::exists(state_) || Entries(state_).empty()) << "round " << round;
         }
-        ASSERT_FALSE(WriteProfileStrings(toOld, file_));
-        ASSERT_EQ(Entries(folder_), std::vector<std::string>{"config.cfg"}) << "round " << round;
+        std::printf("%s: %d rounds, %d torn when killed, %d restored at the next start, %d torn after it, %d new\n",
+                    way.name, rounds, tornBeforeStart, restored, torn, sawNew);
+        EXPECT_EQ(torn, 0);
+        EXPECT_GT(sawNew, 0) << "no kill came after a finished save";
+        EXPECT_LT(sawNew, rounds) << "no kill came before a save finished";
+        if (way.hardLink || way.lockedFolder) {
+            EXPECT_EQ(restored, tornBeforeStart) << "each torn file restored, and only those";
+        }
+        ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+        fs::remove(second);
     }
-    EXPECT_GT(sawNew, 0) << "no kill came after a finished save";
-    EXPECT_GT(leftTemps, 0) << "no kill came during a save";
 }
 
 }  // namespace

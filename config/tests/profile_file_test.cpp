@@ -22,6 +22,7 @@ namespace zarvo::config {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 class ProfileFileTest : public ::testing::Test {
 protected:
@@ -117,10 +118,10 @@ TEST_F(ProfileFileTest, CutsValuesToTheBuffer) {
 
 struct WriteCase {
     const char* name;
-    const char* before;
-    const char* key;
-    const char* value;
-    const char* after;
+    std::string before;
+    std::string key;
+    std::string value;
+    std::string after;
 };
 
 TEST_F(ProfileFileTest, WritesTheKeyAndKeepsEveryOtherLine) {
@@ -152,9 +153,17 @@ TEST_F(ProfileFileTest, WritesTheKeyAndKeepsEveryOtherLine) {
         {"key inserted before a longer one is then the one replaced", "[Game]\r\nTimeLimit = 5\r\nTimeLimitOld = 2\r\n",
          "TimeLimit", "6", "[Game]\r\nTimeLimit = 6\r\nTimeLimitOld = 2\r\n"},
         {"LF-only file", "[Game]\nTimeLimit = 2\nBouncing = 1\n[Main]\n", "TimeLimit", "5",
-         "[Game]\nTimeLimit = 5\r\nBouncing = 1\n[Main]\n"},
+         "[Game]\nTimeLimit = 5\nBouncing = 1\n[Main]\n"},
         {"new key after a line ended by LF", "[Game]\nBouncing = 1\n", "TimeLimit", "5",
-         "[Game]\nBouncing = 1\nTimeLimit = 5\r\n"},
+         "[Game]\nBouncing = 1\nTimeLimit = 5\n"},
+        {"new section in an LF file", "[Main]\ncursor = FALSE", "TimeLimit", "5",
+         "[Main]\ncursor = FALSE\n[Game]\nTimeLimit = 5\n"},
+        {"a rewritten line keeps its own end, new lines take the first", "[Game]\r\nA = 1\nTimeLimit = 2\r\n",
+         "TimeLimit", "5", "[Game]\r\nA = 1\nTimeLimit = 5\r\n"},
+        {"new key in a mixed file", "[Game]\nA = 1\r\n", "TimeLimit", "5", "[Game]\nA = 1\r\nTimeLimit = 5\n"},
+        {"lone CR file", "[Game]\rA = 1\r", "TimeLimit", "5", "[Game]\rA = 1\rTimeLimit = 5\r"},
+        {"a NUL in a value is an ordinary byte", "[Game]\r\nTimeLimit = 1\r\n", "TimeLimit", "5\0junk"s,
+         "[Game]\r\nTimeLimit = 5\0junk\r\n"s},
         {"other line ends and odd bytes kept", "[Game]\rX = \xE9\xFF\r\n\r\nTimeLimit = 1\r\n", "TimeLimit", " ",
          "[Game]\rX = \xE9\xFF\r\n\r\nTimeLimit =  \r\n"},
     };
@@ -194,12 +203,13 @@ TEST_F(ProfileFileTest, FailedWritesChangeNothing) {
     const std::string shipped = "[Game]\r\nTimeLimit = 1\r\n";
     Store(shipped);
     for (const std::string& value :
-         {std::string("5\r\n[Main]"), std::string("5\ncursor = FALSE"), std::string("5\0", 2)}) {
+         {std::string("5\r\n[Main]"), std::string("5\ncursor = FALSE"), std::string("5\r")}) {
         EXPECT_EQ(WriteProfileString("Game", "TimeLimit", value, file_), 0);
     }
     EXPECT_EQ(WriteProfileString("Ga\r\nme", "TimeLimit", "5", file_), 0);
     EXPECT_EQ(WriteProfileString("Game", "", "5", file_), 0);
     EXPECT_EQ(WriteProfileString("", "TimeLimit", "5", file_), 0);
+    EXPECT_EQ(WriteProfileString("Game", std::string("Time\0Limit", 10), "5", file_), 0);
     EXPECT_EQ(Content(), shipped);
 
     const fs::path folderInTheWay = folder_ / "taken";

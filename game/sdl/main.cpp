@@ -2,6 +2,7 @@
 // `--join HOST[:PORT]` make it one of the two machines of a network session.
 #define SDL_MAIN_HANDLED
 #include "common/install_paths.h"
+#include "common/unfinished_save.h"
 #include "core/controls.h"
 #include "core/game_program.h"
 #include "net/enet_transport.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     }
     try {
         const std::filesystem::path folder = zarvo::sdl::ProgramFolder();
+        zarvo::RestoreUnfinishedSaves(zarvo::DecideInstallPaths(zarvo::SystemPathInputs(folder)), std::cerr, "zarvo");
         zarvo::sdl::SdlPlatform sdl({}, folder);
         // Without kestrum/ beside the program this is an installed copy: data, settings and log apart.
         if (zarvo::InstallPaths paths = zarvo::DecideInstallPaths(zarvo::SystemPathInputs(folder)); !paths.portable)
