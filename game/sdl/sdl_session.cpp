@@ -49,6 +49,9 @@ void StartVideoOnAScreen() {
 }  // namespace
 
 SdlSession::SdlSession() {
+    // Under a window manager the click that activates the window is the player's click on Exit; SDL would
+    // drop it as a mere focus click.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_TIMER) != 0) throw PlatformStartError(std::string("SDL could not start: ") + SDL_GetError());
     if (DriverAskedFor()) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
