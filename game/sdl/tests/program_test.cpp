@@ -56,6 +56,24 @@ TEST(WholeGame, BrokenSheetsAreNamedAndCostLittleMemory) {
         {"zero height", {.width = 204, .height = 0, .dataBytes = 1000}},
         {"negative width", {.width = -204, .height = 204, .dataBytes = 1000}},
         {"7 bits", {.width = 204, .height = 204, .bits = 7, .dataBytes = 1000}},
+        // 1,080 bytes: the headers, a 256-colour table and one end-of-picture code, which SDL would decode
+        // into a 16000 x 16000 picture before the game could look at it.
+        {"run-length 8, 16000 square",
+         {.width = 16000,
+          .height = 16000,
+          .bits = 8,
+          .compression = 1,
+          .dataBytes = 1024 + 2,
+          .dataOffset = 14 + 40 + 1024,
+          .tail = {0, 1}}},
+        {"run-length 4, 16000 square",
+         {.width = 16000,
+          .height = 16000,
+          .bits = 4,
+          .compression = 2,
+          .dataBytes = 64 + 2,
+          .dataOffset = 14 + 40 + 64,
+          .tail = {0, 1}}},
     };
     TempFolder temp;
     MakeGameFolder(temp.Path());
