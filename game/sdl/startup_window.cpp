@@ -144,16 +144,19 @@ void StartupWindow::Redraw() {
     m_dirty = false;
     // While the display is open its frames are on the screen; the form is redrawn once it lets go.
     if (m_unloaded || m_window.FieldShown()) return;
+    // Without its controls the form only stands in for the field about to come: black, never an empty panel.
+    if (!m_controlsVisible) {
+        PresentBlack();
+        return;
+    }
     SDL_Renderer* r = m_window.Renderer();
     SDL_SetRenderTarget(r, nullptr);
     Fill(r, SDL_Rect{0, 0, FormWidth, FormHeight}, Face);
     SDL_SetRenderDrawColor(r, Frame.r, Frame.g, Frame.b, 255);
     const SDL_Rect frame{0, 0, FormWidth, FormHeight};
     SDL_RenderDrawRect(r, &frame);
-    if (m_controlsVisible) {
-        DrawLogBox(r);
-        DrawExitButton(r);
-    }
+    DrawLogBox(r);
+    DrawExitButton(r);
     SDL_RenderPresent(r);
 }
 

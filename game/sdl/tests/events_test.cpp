@@ -185,6 +185,13 @@ TEST_F(EventsTest, HidingTheControlsPresentsABlackFrameNotAnEmptyForm) {
     ASSERT_GT(notBlackPixels(), 0u) << "the form shows before";
     form.SetStartupControlsVisible(false);
     EXPECT_EQ(notBlackPixels(), 0u) << "pixels of the window that are not black after the controls are hidden";
+    // An exposure before the field's first frame redraws the form as it stands: still black.
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&exposed);
+    Drain();
+    EXPECT_EQ(notBlackPixels(), 0u) << "pixels that are not black after an exposure";
 }
 
 }  // namespace
