@@ -91,6 +91,14 @@ FieldPoint GameWindow::ToGamePixels(int windowX, int windowY) const {
     return p;
 }
 
+bool GameWindow::OnField(int windowX, int windowY) const {
+    if (!FieldShown()) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    const Letterbox box = FitField(w, h, m_fieldWidth, m_fieldHeight);
+    return windowX >= box.x && windowY >= box.y && windowX < box.x + box.w && windowY < box.y + box.h;
+}
+
 void GameWindow::CoverScreen() {
     SDL_Rect bounds{};
     const int display = SDL_GetWindowDisplayIndex(m_window);

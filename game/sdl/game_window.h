@@ -29,6 +29,9 @@ public:
     void ClearField();
     bool FieldShown() const { return m_fieldWidth > 0; }
 
+    // Whether a window position lies on the field rather than on the bars around it.
+    bool OnField(int windowX, int windowY) const;
+
     // A position from a window event as the game's window reports it.
     FieldPoint ToGamePixels(int windowX, int windowY) const;
 

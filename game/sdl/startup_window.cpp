@@ -105,8 +105,21 @@ void StartupWindow::PresentBlack() {
     SDL_RenderPresent(r);
 }
 
-void StartupWindow::HideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }
-void StartupWindow::ShowSystemPointer() { SDL_ShowCursor(SDL_ENABLE); }
+void StartupWindow::HideSystemPointer() {
+    m_pointerHidden = true;
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+void StartupWindow::ShowSystemPointer() {
+    m_pointerHidden = false;
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void StartupWindow::PointerAt(bool onField) {
+    if (!m_pointerHidden) return;
+    const int wanted = onField ? SDL_DISABLE : SDL_ENABLE;
+    if (SDL_ShowCursor(SDL_QUERY) != wanted) SDL_ShowCursor(wanted);
+}
 
 void StartupWindow::Unload() {
     m_unloaded = true;
