@@ -8,8 +8,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
   fonts-wine fonts-dejavu-core
-  qt6-base-dev qt6-base-dev-tools qt6-wayland libxcb1-dev libxkbcommon-dev weston
-  xvfb xdotool x11-apps imagemagick
+  qt6-base-dev qt6-base-dev-tools qt6-wayland libxcb1-dev libxkbcommon-dev
+  xvfb xdotool x11-apps x11-utils imagemagick openbox weston
   libenet-dev vde2 nftables
   libpng-dev
   dpkg-dev lintian desktop-file-utils appstream

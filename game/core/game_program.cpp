@@ -220,9 +220,23 @@ void GameProgram::LoadSettings(const SettingsFile& settings) {
 }
 
 void GameProgram::OpenDisplay() {
-    const auto integer = [&](const char* key) { return DisplayInteger(ReadGameSetting(m_platform, "Screen", key)); };
-    int32_t width = integer("dispX"), height = integer("dispY");
-    const int32_t depth = integer("dispCols");
+    int32_t mode[3] = {};
+    const char* const keys[] = {"dispX", "dispY", "dispCols"};
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        const SettingValue value = ReadGameSetting(m_platform, "Screen", keys[i]);
+        // No display follows; without a word, the Exit button and a pointer the player would be left with
+        // an empty form that only a blind Escape ends.
+        if (const std::optional<std::string> fault = DisplayValueFault(keys[i], value)) {
+            m_log.LogLine(*fault);
+            std::cerr << "zarvo: " << *fault << "\n";
+            m_platform.form.SetStartupControlsVisible(true);
+            m_platform.form.ShowSystemPointer();
+            return;
+        }
+        mode[i] = DisplayInteger(value);
+    }
+    int32_t width = mode[0], height = mode[1];
+    const int32_t depth = mode[2];
     // In a session the field is the host's; the screen and its depth stay this machine's own.
     if (m_session) m_session->Field(width, height);
     try {

@@ -78,6 +78,39 @@ int32_t DisplayInteger(const SettingValue& value) {
     return n.Value;
 }
 
+namespace {
+
+// A value as a message quotes it: a 50 MB value or terminal control bytes must not reach the log or stderr.
+std::string QuotedForMessage(std::string_view value) {
+    constexpr size_t MaxCharacters = 60;
+    std::string out = "\"";
+    size_t characters = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(value[i]);
+        const bool continuation = (byte & 0xC0) == 0x80;
+        if (!continuation && characters++ == MaxCharacters) {
+            out += "\u2026";
+            break;
+        }
+        out += byte < 0x20 || byte == 0x7F ? '?' : value[i];
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::optional<std::string> DisplayValueFault(std::string_view key, const SettingValue& value) {
+    if (!value) return std::nullopt;
+    const std::string_view text = settings_text::TrimBlanks(*value);
+    const std::string named = std::string(key) + " = " + QuotedForMessage(text);
+    switch (settings_text::WholeNumber(text).Fault) {
+        case settings_text::WholeNumberFault::NotANumber: return named + " is not a number";
+        case settings_text::WholeNumberFault::TooLarge: return named + " is too large";
+        case settings_text::WholeNumberFault::None: break;
+    }
+    return std::nullopt;
+}
+
 bool PointerTest(const SettingValue& value) {
     std::string text = value.value_or("");
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -54,6 +54,9 @@ int32_t StartupNumber(const SettingValue& value);
 using settings_text::LeadingNumber;
 // A whole decimal number with blanks around it allowed; no value gives 0; anything else is a Type mismatch.
 int32_t DisplayInteger(const SettingValue& value);
+// What the player is told of a value DisplayInteger refuses (`dispX = "abc" is not a number`), the value cut
+// to 60 characters and its control characters shown as '?'; nothing for a value it takes.
+std::optional<std::string> DisplayValueFault(std::string_view key, const SettingValue& value);
 // Upper-cased and trimmed, the text is "FALSE": the system pointer is to be hidden.
 bool PointerTest(const SettingValue& value);
 

@@ -1,5 +1,5 @@
 // A sheet is refused on its header alone before a decoder allocates what the header promises: a few
-// bytes can promise gigabytes.
+// bytes can promise gigabytes, compressed or not.
 #include "sprite_check.h"
 
 #include <algorithm>
@@ -81,6 +81,15 @@ SpriteCheck CheckSpriteFile(std::span<const uint8_t> bytes, int32_t biggestSide)
                 return Refused("run-length compression with bit count " + std::to_string(bits));
             if (imageSize > fileSize - dataOffset)
                 return Refused("compressed image size " + std::to_string(imageSize) + " does not fit in the file");
+            // The decoder allocates the whole picture before it reads a code, and its end-of-line and
+            // end-of-picture codes leave the rest unwritten: a 2-byte stream could claim any size. Written
+            // out, a row takes at least one 2-byte run per 255 pixels.
+            if (const uint64_t held = imageSize != 0 ? imageSize : fileSize - dataOffset,
+                needed = 2 * ((static_cast<uint64_t>(width) + 254) / 255) * static_cast<uint64_t>(height);
+                needed > held)
+                return Refused("compressed pixel data of " + std::to_string(held) + " bytes cannot hold " +
+                               std::to_string(width) + "x" + std::to_string(height) + " pixels (" +
+                               std::to_string(needed) + " bytes at least)");
             break;
         default: return Refused("unsupported compression " + std::to_string(compression));
     }

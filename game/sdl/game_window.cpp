@@ -91,6 +91,14 @@ FieldPoint GameWindow::ToGamePixels(int windowX, int windowY) const {
     return p;
 }
 
+bool GameWindow::OnField(int windowX, int windowY) const {
+    if (!FieldShown()) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_window, &w, &h);
+    const Letterbox box = FitField(w, h, m_fieldWidth, m_fieldHeight);
+    return windowX >= box.x && windowY >= box.y && windowX < box.x + box.w && windowY < box.y + box.h;
+}
+
 void GameWindow::CoverScreen() {
     SDL_Rect bounds{};
     const int display = SDL_GetWindowDisplayIndex(m_window);
@@ -104,6 +112,7 @@ void GameWindow::RestoreForm() {
     SDL_SetWindowResizable(m_window, SDL_FALSE);
     SDL_SetWindowBordered(m_window, SDL_FALSE);
     m_windowed = false;
+    m_windowWidth = m_windowHeight = 0;
     SDL_SetWindowSize(m_window, FormWidth, FormHeight);
     SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
@@ -114,7 +123,8 @@ void GameWindow::ShowFieldWindowed() {
     SDL_Rect desktop{};
     const int display = SDL_GetWindowDisplayIndex(m_window);
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &desktop) != 0) desktop = SDL_Rect{};
-    const WindowSize size = FirstWindowSize(m_fieldWidth, m_fieldHeight, desktop.w, desktop.h);
+    WindowSize size = FirstWindowSize(m_fieldWidth, m_fieldHeight, desktop.w, desktop.h);
+    if (m_windowWidth > 0) size = WindowSize{m_windowWidth, m_windowHeight};
     SDL_SetWindowBordered(m_window, SDL_TRUE);
     SDL_SetWindowResizable(m_window, SDL_TRUE);
     SDL_SetWindowSize(m_window, size.Width, size.Height);
@@ -124,6 +134,7 @@ void GameWindow::ShowFieldWindowed() {
 }
 
 bool GameWindow::ShowFieldFullScreen() {
+    if (m_windowed) SDL_GetWindowSize(m_window, &m_windowWidth, &m_windowHeight);
     m_windowed = false;
     SDL_SetWindowResizable(m_window, SDL_FALSE);
     SDL_SetWindowBordered(m_window, SDL_FALSE);

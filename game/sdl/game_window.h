@@ -29,6 +29,9 @@ public:
     void ClearField();
     bool FieldShown() const { return m_fieldWidth > 0; }
 
+    // Whether a window position lies on the field rather than on the bars around it.
+    bool OnField(int windowX, int windowY) const;
+
     // A position from a window event as the game's window reports it.
     FieldPoint ToGamePixels(int windowX, int windowY) const;
 
@@ -39,7 +42,8 @@ public:
     void RestoreForm();
 
     // The field in a resizable window of the largest whole multiple of its size that fits in 90 % of the
-    // desktop, centred; or over the whole screen (false when full-screen mode was refused).
+    // desktop, centred, or of the size the window last had; or over the whole screen (false when full-screen
+    // mode was refused).
     void ShowFieldWindowed();
     bool ShowFieldFullScreen();
     bool Windowed() const { return m_windowed; }
@@ -49,6 +53,8 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     int m_fieldWidth = 0, m_fieldHeight = 0;
     bool m_windowed = false;
+    // The window's size when it last left for the full screen: what the user made it.
+    int m_windowWidth = 0, m_windowHeight = 0;
 };
 
 }  // namespace zarvo::sdl

@@ -61,6 +61,7 @@ bool SdlEvents::WindowChord(const SDL_KeyboardEvent& k) {
 }
 
 std::optional<InputEvent> SdlEvents::MouseMoveAt(int x, int y) const {
+    if (m_window.FieldShown()) m_form.PointerAt(m_window.OnField(x, y));
     const FieldPoint p = m_window.ToGamePixels(x, y);
     InputEvent m;
     m.kind = InputEvent::Kind::MouseMove;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace zarvo::sdl {
 
@@ -10,6 +12,15 @@ class PlatformStartError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Why no driver with a screen started, as the player can act on it: the variable to set or the display that
+// did not answer. `display` and `wayland` are DISPLAY and WAYLAND_DISPLAY (null when unset).
+std::string NoDisplayReason(const char* display, const char* wayland);
+
+// The drivers with a screen in the order to try them: Wayland's first where the session is a Wayland one,
+// else SDL's own order (X11 first, Wayland where no X server answers).
+std::vector<std::string> ScreenDriverOrder(const std::vector<std::string>& sdlOrder, const char* sessionType,
+                                           const char* wayland);
 
 class SdlLibraries {
 public:

@@ -10,9 +10,10 @@ SdlPlatform::SdlPlatform(const PlatformOptions& options, std::filesystem::path p
       window(options.renderer),
       form(window, fonts),
       display(window, fonts, options.pacing),
+      shown(display, window, options.pacing),
       controls(display),
       events(window, form),
-      platform{clock, events, form, display, keyboard, std::move(programFolder), UserDecimalSeparator()} {
+      platform{clock, events, form, shown, keyboard, std::move(programFolder), UserDecimalSeparator()} {
     events.SetControls(&controls);
     platform.controls = &controls;
 }

@@ -10,6 +10,7 @@
 #include "sdl_events.h"
 #include "sdl_keyboard.h"
 #include "sdl_libraries.h"
+#include "shown_display.h"
 #include "startup_window.h"
 
 #include <filesystem>
@@ -31,6 +32,7 @@ struct SdlPlatform {
     GameWindow window;
     StartupWindow form;
     SdlDisplay display;
+    ShownDisplay shown;
     SdlControls controls;
     SdlEvents events;
     SdlKeyboard keyboard;

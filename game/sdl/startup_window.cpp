@@ -105,8 +105,21 @@ void StartupWindow::PresentBlack() {
     SDL_RenderPresent(r);
 }
 
-void StartupWindow::HideSystemPointer() { SDL_ShowCursor(SDL_DISABLE); }
-void StartupWindow::ShowSystemPointer() { SDL_ShowCursor(SDL_ENABLE); }
+void StartupWindow::HideSystemPointer() {
+    m_pointerHidden = true;
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+void StartupWindow::ShowSystemPointer() {
+    m_pointerHidden = false;
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void StartupWindow::PointerAt(bool onField) {
+    if (!m_pointerHidden) return;
+    const int wanted = onField ? SDL_DISABLE : SDL_ENABLE;
+    if (SDL_ShowCursor(SDL_QUERY) != wanted) SDL_ShowCursor(wanted);
+}
 
 void StartupWindow::Unload() {
     m_unloaded = true;
@@ -144,16 +157,19 @@ void StartupWindow::Redraw() {
     m_dirty = false;
     // While the display is open its frames are on the screen; the form is redrawn once it lets go.
     if (m_unloaded || m_window.FieldShown()) return;
+    // Without its controls the form only stands in for the field about to come: black, never an empty panel.
+    if (!m_controlsVisible) {
+        PresentBlack();
+        return;
+    }
     SDL_Renderer* r = m_window.Renderer();
     SDL_SetRenderTarget(r, nullptr);
     Fill(r, SDL_Rect{0, 0, FormWidth, FormHeight}, Face);
     SDL_SetRenderDrawColor(r, Frame.r, Frame.g, Frame.b, 255);
     const SDL_Rect frame{0, 0, FormWidth, FormHeight};
     SDL_RenderDrawRect(r, &frame);
-    if (m_controlsVisible) {
-        DrawLogBox(r);
-        DrawExitButton(r);
-    }
+    DrawLogBox(r);
+    DrawExitButton(r);
     SDL_RenderPresent(r);
 }
 

@@ -30,6 +30,10 @@ public:
     void ShowSystemPointer() override;
     void Unload() override;
 
+    // Where the game hid the system pointer it stays hidden over the field only: on the bars around it the
+    // game draws no pointer of its own.
+    void PointerAt(bool onField);
+
     // Waits a little for an event and redraws the form if it needs it: what a driver does between passes
     // that nothing else paces (the wait for Exit, frames while no display is open).
     void WaitForEvent();
@@ -56,6 +60,7 @@ private:
     bool m_exitPressed = false;
     bool m_unloaded = false;
     bool m_dirty = true;
+    bool m_pointerHidden = false;
 };
 
 }  // namespace zarvo::sdl

@@ -146,13 +146,33 @@ TEST(Startup, DebugFileThatCannotBeWrittenStillLeavesAWayOut) {
     EXPECT_NE(run.errors.find("the program ended"), std::string::npos);
 }
 
-TEST(Startup, DisplayValueThatIsNoNumberSkipsTheDisplaySilently) {
-    ProgramFolder folder(ConfigText({{"dispCols", "deep"}}));
-    const SimRun run = RunSim(folder, "frames 1\nlog\ndraws\n");
-    EXPECT_EQ(run.Strings(), With(Opening, {"Working Fullscreen 800x600xdeep", "Initializing DirectInput...",
-                                            " Loading resources..."}));
-    for (const auto& d : run.Draws()) EXPECT_FALSE(d.Flag("drawn"));
-    EXPECT_EQ(folder.ReadFile("Debug.txt"), "");
+// No display opens and every drawing step fails, but the player is told why and has Exit and a pointer;
+// Escape still ends the program from the menu.
+TEST(Startup, DisplayValueThatIsNoNumberIsToldAndLeavesAWayOut) {
+    const struct {
+        const char* key;
+        const char* value;
+        const char* shown;  // the log line's "Working Fullscreen" part
+        const char* told;
+    } cases[] = {
+        {"dispX", "abc", "abcx600x32", R"(dispX = "abc" is not a number)"},
+        {"dispY", "6OO", "800x6OOx32", R"(dispY = "6OO" is not a number)"},
+        {"dispCols", "deep", "800x600xdeep", R"(dispCols = "deep" is not a number)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ProgramFolder folder(ConfigText({{c.key, c.value}, {"cursor", "FALSE"}}));
+        const SimRun run = RunSim(folder, "frames 1\nlog\npointer\ndraws\nkeydown 27\nframes 1\n");
+        EXPECT_EQ(run.Strings(), With(Opening, {std::string("Working Fullscreen ") + c.shown,
+                                                "Initializing DirectInput...", c.told, " Loading resources..."}));
+        EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), R"({"pointer":true})"), run.lines.end());
+        const auto draws = run.Draws();
+        EXPECT_FALSE(draws.empty());
+        for (const auto& d : draws) EXPECT_FALSE(d.Flag("drawn"));
+        EXPECT_EQ(folder.ReadFile("Debug.txt"), "");
+        EXPECT_NE(run.errors.find(std::string("zarvo: ") + c.told + "\n"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("the program ended"), std::string::npos) << "Escape on the menu ends it";
+    }
 }
 
 TEST(Startup, MissingSpriteIsNeverDrawnAndTheRestIs) {

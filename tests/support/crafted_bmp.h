@@ -2,6 +2,7 @@
 // than its file holds. The defaults make a valid 4x4, 24-bit sheet stored bottom-up.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -16,9 +17,10 @@ struct BmpHeader {
     uint32_t bits = 24;
     uint32_t compression = 0;
     uint32_t imageSize = 0;
-    uint32_t headerSize = 40;  // 12: the OS/2 core header, 16-bit sides and no compression
-    int64_t dataBytes = -1;    // bytes after the headers; -1: exactly what the rows need
-    uint32_t dataOffset = 0;   // 0: straight after the headers
+    uint32_t headerSize = 40;     // 12: the OS/2 core header, 16-bit sides and no compression
+    int64_t dataBytes = -1;       // bytes after the headers; -1: exactly what the rows need
+    uint32_t dataOffset = 0;      // 0: straight after the headers
+    std::vector<uint8_t> tail{};  // the file's last bytes, written over the filler (a compressed stream's end)
 };
 
 // A row of a table of crafted files: what the trace calls it and how its header differs from a valid sheet.
@@ -61,6 +63,8 @@ inline std::vector<uint8_t> CraftedBmp(const BmpHeader& h) {
     }
     const int64_t data = h.dataBytes >= 0 ? h.dataBytes : BmpPixelBytes(h.width, h.height, h.bits);
     b.resize(headers + static_cast<size_t>(data), 0x55);
+    if (h.tail.size() <= b.size() - headers)
+        std::copy(h.tail.begin(), h.tail.end(), b.end() - static_cast<std::ptrdiff_t>(h.tail.size()));
     PutLittleEndian(b, 2, static_cast<uint32_t>(b.size()), 4);
     return b;
 }

@@ -167,6 +167,38 @@ TEST(Conversions, DisplayInteger) {
     EXPECT_EQ(DisplayInteger("-2147483648"), INT32_MIN);
 }
 
+// Told exactly for the values DisplayInteger refuses, which are the ones that keep the display closed.
+TEST(Conversions, DisplayValueFaultNamesWhatDisplayIntegerRefuses) {
+    for (const char* v : {"800", " 640 ", "-5", "", " ", "800x", "1.5", "2147483648", " 99999999999x ", "-"}) {
+        const std::string value(v);
+        bool refused = false;
+        try {
+            DisplayInteger(value);
+        } catch (const GameError&) {
+            refused = true;
+        }
+        EXPECT_EQ(DisplayValueFault("dispX", value).has_value(), refused) << '"' << value << '"';
+    }
+    EXPECT_EQ(DisplayValueFault("dispX", std::nullopt), std::nullopt);
+
+    const std::string sixty(60, 'a');
+    const struct {
+        const char* key;
+        std::string value, told;
+    } cases[] = {
+        {"dispX", "abc", R"(dispX = "abc" is not a number)"},
+        {"dispCols", "  deep ", R"(dispCols = "deep" is not a number)"},
+        {"dispY", "99999999999", R"(dispY = "99999999999" is too large)"},
+        {"dispX", sixty, "dispX = \"" + sixty + "\" is not a number"},
+        {"dispX", sixty + "bc", "dispX = \"" + sixty + "\u2026\" is not a number"},
+        // Cut by characters, never inside one.
+        {"dispX", std::string(59, 'a') + "\u00e9\u00e9",
+         "dispX = \"" + std::string(59, 'a') + "\u00e9\u2026\" is not a number"},
+        {"dispX", "a\x1b[2Jb\x7f", R"(dispX = "a?[2Jb?" is not a number)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DisplayValueFault(c.key, c.value), c.told) << c.value;
+}
+
 TEST(Conversions, PointerTest) {
     for (const char* hides : {"false", "False", "  FALSE  ", " fAlSe"})
         EXPECT_TRUE(PointerTest(std::string(hides))) << hides;

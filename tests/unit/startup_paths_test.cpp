@@ -110,6 +110,20 @@ TEST_F(StartupPaths, DisplayFailureClosesTheDisplayThenShowsTheControlsAndThePoi
     }
 }
 
+TEST_F(StartupPaths, DisplayValueThatIsNoNumberShowsTheControlsAndThePointerWithoutADisplay) {
+    std::ofstream(folder / "kestrum" / "config.cfg", std::ios::binary)
+        << "[Screen]\r\ndispX = abc\r\ndispY = 600\r\ndispCols = 32\r\n[Main]\r\ncursor = FALSE\r\n";
+    Platform platform{clock, events, form, display, keyboard, folder, '.'};
+    GameProgram program(platform);
+    RunStartup(program);
+    EXPECT_EQ(program.Phase(), ProgramPhase::ScreenLoop);
+    EXPECT_EQ(trace.calls,
+              (std::vector<std::string>{"hide pointer", "hide controls", "show controls", "show pointer"}));
+    EXPECT_NE(program.Log().Text().find("\r\ndispX = \"abc\" is not a number\r\n Loading resources...\r\n"),
+              std::string::npos)
+        << program.Log().Text();
+}
+
 TEST_F(StartupPaths, KeyboardFailureShowsThePointerItHid) {
     keyboard.createSucceeds = false;
     Platform platform{clock, events, form, display, keyboard, folder, '.'};

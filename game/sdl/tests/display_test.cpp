@@ -195,6 +195,34 @@ TEST_F(DisplayTest, CraftedSheetsAreRefusedAndNamed) {
     }
 }
 
+// A sheet compressed as paint programs write it passes the check and draws what its runs say.
+TEST_F(DisplayTest, RunLengthSheetLoads) {
+    display.CreateDDS(32, 24, 32);
+    std::vector<uint8_t> tail(256 * 4, 0);
+    tail[1 * 4 + 2] = 0xFF;  // index 1 red, as blue, green, red, 0
+    tail[2 * 4 + 0] = 0xFF;  // index 2 blue
+    // Bottom row: two red; top row: blue, red; then the end of the picture.
+    const std::vector<uint8_t> codes = {2, 1, 0, 0, 1, 2, 1, 1, 0, 0, 0, 1};
+    tail.insert(tail.end(), codes.begin(), codes.end());
+    const auto file = folder.Path() / "rle8.bmp";
+    WriteCraftedBmp(file, {.width = 2,
+                           .height = 2,
+                           .bits = 8,
+                           .compression = 1,
+                           .imageSize = static_cast<uint32_t>(codes.size()),
+                           .dataBytes = static_cast<int64_t>(tail.size()),
+                           .dataOffset = 14 + 40 + 256 * 4,
+                           .tail = tail});
+    ::testing::internal::CaptureStderr();
+    display.LoadSurface(Sheet::Balls, file, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 2, 2});
+    EXPECT_EQ(Pixel(0, 0), Blue);
+    EXPECT_EQ(Pixel(1, 0), Red);
+    EXPECT_EQ(Pixel(0, 1), Red);
+    EXPECT_EQ(Pixel(1, 1), Red);
+}
+
 TEST_F(DisplayTest, TopDownSheetLoadsUpsideUp) {
     display.CreateDDS(32, 24, 32);
     // Written bottom-up as red over blue; read top-down, the blue row comes first.

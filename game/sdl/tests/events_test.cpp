@@ -157,6 +157,37 @@ TEST_F(EventsTest, OnceTheDisplayIsOpenThePointerIsInFieldPixels) {
     EXPECT_FLOAT_EQ(back[0].y, 300);
 }
 
+// With the pointer hidden by the settings, the system pointer shows on the bars, where no sprite is drawn.
+TEST_F(EventsTest, AHiddenPointerShowsOverTheBarsOnly) {
+    SdlDisplay display(window, fonts, FlipPacing::None);
+    display.CreateDDS(512, 192, 32);
+    Drain();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window.Sdl(), &w, &h);
+    const Letterbox box = FitField(w, h, 512, 192);
+    ASSERT_GT(box.y, 0) << "bars above and below";
+    const struct {
+        int x, y;
+        bool shown;
+    } path[] = {
+        {box.x + 10, box.y + 10, false},                // on the field
+        {box.x + 10, box.y - 1, true},                  // the bar above
+        {box.x + box.w - 1, box.y + box.h - 1, false},  // the field's last pixel
+        {box.x + 10, box.y + box.h, true},              // the bar below
+        {box.x + 200, box.y + 50, false},
+    };
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden by the settings" : "shown by the settings");
+        if (hidden) form.HideSystemPointer();
+        else form.ShowSystemPointer();
+        for (const auto& p : path) {
+            PushMotion(p.x, p.y);
+            Drain();
+            EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), !hidden || p.shown ? SDL_ENABLE : SDL_DISABLE) << p.x << "," << p.y;
+        }
+    }
+}
+
 TEST_F(EventsTest, TheLogShowsAndTheFormHidesItsControlsAtOnce) {
     form.ShowLog("Initializing...\r\nInitializing DirectX...\r\n\r\n");
     EXPECT_EQ(form.LogText(), "Initializing...\r\nInitializing DirectX...\r\n\r\n");
@@ -185,6 +216,13 @@ TEST_F(EventsTest, HidingTheControlsPresentsABlackFrameNotAnEmptyForm) {
     ASSERT_GT(notBlackPixels(), 0u) << "the form shows before";
     form.SetStartupControlsVisible(false);
     EXPECT_EQ(notBlackPixels(), 0u) << "pixels of the window that are not black after the controls are hidden";
+    // An exposure before the field's first frame redraws the form as it stands: still black.
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&exposed);
+    Drain();
+    EXPECT_EQ(notBlackPixels(), 0u) << "pixels that are not black after an exposure";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "letterbox.h"
 #include "sdl_keyboard.h"
+#include "sdl_libraries.h"
 #include "sdl_test_support.h"
 #include "virtual_keys.h"
 
@@ -13,6 +14,31 @@
 
 namespace zarvo::sdl {
 namespace {
+
+TEST(VideoDrivers, WaylandFirstOnlyInAWaylandSessionAndNeverAnUnseenDriver) {
+    const std::vector<std::string> sdl = {"x11", "wayland", "KMSDRM", "offscreen", "dummy", "evdev"};
+    const struct {
+        const char* session;
+        const char* wayland;
+        std::vector<std::string> order;
+    } cases[] = {
+        {nullptr, nullptr, {"x11", "wayland", "KMSDRM"}},       {"x11", "wayland-0", {"x11", "wayland", "KMSDRM"}},
+        {"wayland", "wayland-0", {"wayland", "x11", "KMSDRM"}}, {"Wayland", "wayland-1", {"wayland", "x11", "KMSDRM"}},
+        {"wayland", "", {"x11", "wayland", "KMSDRM"}},          {"tty", nullptr, {"x11", "wayland", "KMSDRM"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScreenDriverOrder(sdl, c.session, c.wayland), c.order)
+            << (c.session ? c.session : "(none)") << " " << (c.wayland ? c.wayland : "(none)");
+    EXPECT_EQ(ScreenDriverOrder({"x11", "offscreen"}, "wayland", "wayland-0"), std::vector<std::string>{"x11"});
+}
+
+TEST(VideoDrivers, NoDisplayReasonNamesWhatToSetOrWhatDidNotAnswer) {
+    EXPECT_EQ(NoDisplayReason(nullptr, nullptr), "DISPLAY is not set");
+    EXPECT_EQ(NoDisplayReason("", ""), "DISPLAY is not set");
+    EXPECT_EQ(NoDisplayReason(":7", nullptr), "cannot open display :7");
+    EXPECT_EQ(NoDisplayReason(":7", "wayland-0"), "cannot open display :7");
+    EXPECT_EQ(NoDisplayReason("", "wayland-3"), "cannot connect to Wayland display wayland-3");
+}
 
 TEST(Letterbox, FieldIsScaledWithItsAspectKeptAndCentred) {
     const struct {

@@ -17,20 +17,27 @@ const EnvChanges NoDisplay = {
 TEST(WholeGame, WithoutADisplayItSaysSoAndEnds) {
     TempFolder temp;
     MakeGameFolder(temp.Path());
-    const EnvChanges nothingThere = {
-        {"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
-    const EnvChanges cases[] = {NoDisplay, nothingThere};
-    for (const auto& env : cases) {
+    const struct {
+        EnvChanges env;
+        std::string said;
+    } cases[] = {
+        {NoDisplay, "zarvo: no display: DISPLAY is not set\n"},
+        {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", std::nullopt}},
+         "zarvo: no display: DISPLAY is not set\n"},
+        {{{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}},
+         "zarvo: no display: cannot open display :9999\n"},
+        {{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", "zarvo-none"}, {"SDL_VIDEODRIVER", std::nullopt}},
+         "zarvo: no display: cannot connect to Wayland display zarvo-none\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
         // A login session has a runtime folder; without one the Wayland library adds a line of its own.
-        EnvChanges withRuntime = env;
+        EnvChanges withRuntime = c.env;
         withRuntime.push_back({"XDG_RUNTIME_DIR", temp.Path().string()});
         const GameRun run = RunGame(temp.Path(), withRuntime, "", 20s);
         ASSERT_TRUE(run.exited) << "the game kept running without a display";
         EXPECT_EQ(run.status, 1);
-        const std::string start = "zarvo: no display: ";
-        EXPECT_EQ(run.errors.rfind(start, 0), 0u) << run.errors;
-        EXPECT_GT(run.errors.size(), start.size() + 1) << "no reason given";
-        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_EQ(run.errors, c.said);
         EXPECT_FALSE(std::filesystem::exists(temp.Path() / "Debug.txt"));
     }
 }
@@ -56,6 +63,24 @@ TEST(WholeGame, BrokenSheetsAreNamedAndCostLittleMemory) {
         {"zero height", {.width = 204, .height = 0, .dataBytes = 1000}},
         {"negative width", {.width = -204, .height = 204, .dataBytes = 1000}},
         {"7 bits", {.width = 204, .height = 204, .bits = 7, .dataBytes = 1000}},
+        // 1,080 bytes: the headers, a 256-colour table and one end-of-picture code, which SDL would decode
+        // into a 16000 x 16000 picture before the game could look at it.
+        {"run-length 8, 16000 square",
+         {.width = 16000,
+          .height = 16000,
+          .bits = 8,
+          .compression = 1,
+          .dataBytes = 1024 + 2,
+          .dataOffset = 14 + 40 + 1024,
+          .tail = {0, 1}}},
+        {"run-length 4, 16000 square",
+         {.width = 16000,
+          .height = 16000,
+          .bits = 4,
+          .compression = 2,
+          .dataBytes = 64 + 2,
+          .dataOffset = 14 + 40 + 64,
+          .tail = {0, 1}}},
     };
     TempFolder temp;
     MakeGameFolder(temp.Path());

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real zarvo on a virtual X screen: a refused mode with its log and Exit button, then the menu,
 # a match, the credits and quitting, checked on screenshots; and the pacing of flips where vsync does not wait.
+# Last, under openbox on a screen of its own: one click on Exit ends the program while another window has
+# the focus, and a minimised game draws nothing (under 2 % of a core) while its match clock goes on.
 # Usage: smoke_test.sh ZARVO KESTRUM OUTDIR [FLIP_PACING_PROBE]
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
@@ -18,9 +20,11 @@ field_h=600
 
 work=$(mktemp -d /tmp/zarvo-smoke.XXXXXX)
 game_pid=""
+helper_pids=()
 
 cleanup() {
   if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then kill -9 "$game_pid" 2>/dev/null || true; fi
+  for pid in "${helper_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -136,7 +140,8 @@ shot "$outdir/smoke-refused-mode.png"
 [ "$(wc -l <"$refused/Debug.txt")" -eq 1 ] || fail "Debug.txt should hold one line"
 grep -Eq '^[0-9]{2}:[0-9]{2}:[0-9]{2}[0-9]{2}-[0-9]{2}-[0-9]{4} - Error [0-9]+: .* in function CreateDDS\.'$'\r''$' \
   "$refused/Debug.txt" || fail "unexpected Debug.txt line: $(cat -A "$refused/Debug.txt")"
-xdotool mousemove $((form_x + 314 + 47)) $((form_y + 305 + 11)) click 1
+click_exit() { xdotool mousemove $((form_x + 314 + 47)) $((form_y + 305 + 11)) click 1; }
+click_exit
 wait_for_end 10
 echo "refused mode: form shown, Debug.txt written, Exit ended the program"
 
@@ -201,7 +206,13 @@ wait_until "the letterboxed field on the whole screen again" 10 fullscreen_again
 if [ "$box_y" -gt 0 ]; then
   above 0.001 "$(mean "$work/full-again.png" "${screen_w}x${box_y}+0+0")" || fail "the bar above the field is not black again"
 fi
-echo "Alt+Enter: window, letterboxed in it, and the full screen again"
+# The window comes back at the size it was given, not at its first size.
+xdotool key alt+Return
+wait_until "the window at its widened size after Alt+Enter" 10 in_window 1000 600
+xdotool key alt+Return
+wait_until "the whole screen after the third Alt+Enter" 10 in_window "$screen_w" "$screen_h"
+wait_until "the letterboxed field on the whole screen once more" 10 fullscreen_again
+echo "Alt+Enter: window, letterboxed in it, the full screen, the window at its new size, and the full screen"
 
 # The pointer over button 1 lights it up: the mouse reports field pixels.
 point_at_button 1
@@ -271,3 +282,60 @@ xdotool key Escape
 wait_for_end 10
 [ ! -s "$work/game.log" ] || fail "zarvo wrote to standard error: $(cat "$work/game.log")"
 echo "Windowed = 1: started in the window, F11 to the full screen"
+
+# --- Under a window manager the first click on an inactive window activates it; that same click is Exit.
+command -v openbox >/dev/null || fail "openbox is not installed (tools/setup.sh installs it)"
+xvfb_start DISPLAY "${screen_w}x${screen_h}x24" || fail "no second X display could be started"
+openbox >"$work/openbox.log" 2>&1 &
+helper_pids+=($!)
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until_wm() {
+  local end=$((SECONDS + 20))
+  until wm_running; do [ $SECONDS -lt $end ] || fail "openbox did not start: $(cat "$work/openbox.log")"; sleep 0.2; done
+}
+wait_until_wm
+start_game "$refused"
+rm -f "$refused/Debug.txt"
+wait_until "the start-up form under openbox" 20 log_box_drawn
+# Another window takes the focus, away from the form it does not cover.
+xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
+helper_pids+=($!)
+other_focused() { xdotool search --sync --class xlogo windowactivate --sync >/dev/null 2>&1; }
+wait_until "another window to take the focus" 10 other_focused
+[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" != "Zarvo" ] || fail "the form kept the focus"
+click_exit
+wait_for_end 5
+echo "openbox: one click on Exit of an inactive form ended the program"
+
+# --- Minimised during a match: nothing is drawn and little CPU is used; shown again, the match is there.
+cpu_percent() {
+  local seconds=$1 before after
+  before=$(awk '{ print $14 + $15 }' "/proc/$game_pid/stat")
+  sleep "$seconds"
+  after=$(awk '{ print $14 + $15 }' "/proc/$game_pid/stat")
+  awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+}
+in_match() { shot "$work/openbox-match.png"; above "$(mean "$work/openbox-match.png" "$(area 30 30 40 50)" G)" 0.05; }
+start_game "$game"
+wait_until "the menu under openbox" 30 menu_drawn
+point_at_button 1
+sleep 0.3
+xdotool click 1
+wait_until "a match under openbox after Play" 10 in_match
+echo "shown: $(cpu_percent 5) % of a core over 5 s"
+xdotool search --name '^Zarvo$' windowminimize
+sleep 1
+minimised_percent=$(cpu_percent 10)
+alive
+echo "minimised: ${minimised_percent} % of a core over 10 s"
+above 2 "$minimised_percent" || fail "a minimised game uses ${minimised_percent} % of a core"
+xdotool search --name '^Zarvo$' windowactivate
+wait_until "the match drawn again after the window is shown" 10 in_match
+cp "$work/openbox-match.png" "$outdir/smoke-openbox-after-minimised.png"
+xdotool keydown Escape
+sleep 0.25
+xdotool keyup Escape
+sleep 0.5
+xdotool key Escape
+wait_for_end 10
+echo "openbox: minimised, the game drew nothing and came back to its match"
