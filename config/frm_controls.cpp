@@ -140,7 +140,7 @@ FrmControls::FrmControls(InstallPaths paths, Warning warn, QWidget* parent)
 }
 
 std::filesystem::path FrmControls::ControlsFile() const {
-    return paths_.userFolder.empty() ? std::filesystem::path() : paths_.userFolder / kControlsFileName;
+    return paths_.userFolder.empty() ? std::filesystem::path() : paths_.userFolder / ExtraSettingsFileName;
 }
 
 QLabel* FrmControls::AddLabel(const char* name, const QString& text, const QRect& geometry, bool bold) {
@@ -189,7 +189,8 @@ void FrmControls::BuildControls() {
     AddLabel("lblFrameRate", QStringLiteral("Ограничение кадров:"), QRect(16, 229, 153, 17));
     txtFrameRate = new QLineEdit(this);
     txtFrameRate->setObjectName(QStringLiteral("txtFrameRate"));
-    txtFrameRate->setToolTip(QStringLiteral("0 — частота экрана, иначе от 30 до 1000"));
+    txtFrameRate->setToolTip(
+        QStringLiteral("0 — частота экрана, иначе от %1 до %2").arg(LowestFrameRateCap).arg(HighestFrameRateCap));
     txtFrameRate->setGeometry(200, 226, 49, 19);
     AddLabel("lblFrameRateUnit", QStringLiteral("к/с"), QRect(253, 229, 25, 17));
 
@@ -223,17 +224,17 @@ void FrmControls::showEvent(QShowEvent* event) {
 
 void FrmControls::LoadSettings() {
     loaded_ = true;
-    const ControlsLoad load = ReadControls(ControlsFile());
-    const ControlsSettings& s = load.settings;
-    keys_ = s.keys;
+    const ExtraSettingsRead load = ReadExtraSettingsFile(ControlsFile());
+    const ExtraSettings& s = load.Settings;
+    keys_ = s.Keys;
     for (std::size_t i = 0; i < BindingCount; ++i) ShowBinding(i, QString());
-    cmbFirstPad->setCurrentIndex(s.firstPadPlays - 1);
-    chkRumble->setChecked(s.rumble);
-    chkWindowed->setChecked(s.windowed);
-    txtFrameRate->setText(QString::number(s.maxFrameRate));
-    if (!load.refused.empty()) {
+    cmbFirstPad->setCurrentIndex(s.FirstPadPlays - 1);
+    chkRumble->setChecked(s.Rumble);
+    chkWindowed->setChecked(s.Windowed);
+    txtFrameRate->setText(QString::number(s.MaxFrameRate));
+    if (!load.Refused.empty()) {
         QStringList names;
-        for (const std::size_t i : load.refused) names << BindingCaption(i);
+        for (const std::size_t i : load.Refused) names << BindingCaption(i);
         lblRefused->setText(QStringLiteral("Игра не примет из zarvo.cfg: %1; стоят клавиши по умолчанию")
                                 .arg(names.join(QStringLiteral("; "))));
     }
@@ -281,14 +282,14 @@ void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& lay
 // One click is one replace of the file; a cap the game would not take is left out and said so.
 void FrmControls::SaveSettings() {
     if (!loaded_) LoadSettings();
-    ControlsSettings s;
-    s.keys = keys_;
-    s.firstPadPlays = cmbFirstPad->currentIndex() + 1;
-    s.rumble = chkRumble->isChecked();
-    s.windowed = chkWindowed->isChecked();
+    ExtraSettings s;
+    s.Keys = keys_;
+    s.FirstPadPlays = cmbFirstPad->currentIndex() + 1;
+    s.Rumble = chkRumble->isChecked();
+    s.Windowed = chkWindowed->isChecked();
     const std::optional<int32_t> rate = FrameRateOf(txtFrameRate->text());
-    s.maxFrameRate = rate.value_or(0);
-    std::vector<ProfileEntry> entries = ControlsEntries(s);
+    s.MaxFrameRate = rate.value_or(0);
+    std::vector<ProfileEntry> entries = ControlsProfileEntries(s);
     if (!rate) {
         std::erase_if(entries, [](const ProfileEntry& entry) { return entry.key == "MaxFrameRate"; });
     }
