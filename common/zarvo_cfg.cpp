@@ -71,9 +71,8 @@ std::size_t Utf8Length(std::string_view text) {
 }
 
 std::string RangeText(const NumberSetting& s) {
-    const std::string range = s.Highest == s.Lowest + 1
-                                  ? std::to_string(s.Lowest) + " or " + std::to_string(s.Highest)
-                                  : std::to_string(s.Lowest) + ".." + std::to_string(s.Highest);
+    const std::string range = s.Highest == s.Lowest + 1 ? std::to_string(s.Lowest) + " or " + std::to_string(s.Highest)
+                                                        : std::to_string(s.Lowest) + ".." + std::to_string(s.Highest);
     return s.AlsoZero ? "0 or " + range : range;
 }
 
@@ -297,7 +296,8 @@ std::vector<ExtraSettingEntry> ControlsEntries(const ExtraSettings& settings) {
     std::vector<ExtraSettingEntry> entries;
     for (std::size_t i = 0; i < BindingCount; ++i)
         if (const KeyName* key = KeyByScan(settings.Keys[i]))
-            entries.push_back({std::string(KeysSection), std::string(BindingSettingNames[i]), std::string(key->SdlName)});
+            entries.push_back(
+                {std::string(KeysSection), std::string(BindingSettingNames[i]), std::string(key->SdlName)});
     for (const NumberSetting& s : NumberTable) {
         if (s.Section != "Pads" && s.Section != "Display") continue;
         const int32_t n = s.Number ? settings.*s.Number : (settings.*s.Switch ? 1 : 0);

@@ -18,12 +18,12 @@ namespace zarvo {
 inline constexpr std::string_view ExtraSettingsFileName = "zarvo.cfg";
 
 // The sections that later parts of the game read; nothing acts on them yet.
-inline constexpr int32_t DefaultVolume = 80;  // [Sound] Volume, 0..100
+inline constexpr int32_t DefaultVolume = 80;       // [Sound] Volume, 0..100
 inline constexpr int32_t DefaultKeepReplays = 20;  // [Replays] Keep, 0..1000; 0 keeps none
 inline constexpr int32_t MostKeptReplays = 1000;
-inline constexpr int32_t DefaultInputDelay = 1;  // [Net] InputDelay, 0..10 ticks
+inline constexpr int32_t DefaultInputDelay = 1;    // [Net] InputDelay, 0..10 ticks
 inline constexpr int32_t DefaultMaxRollback = 12;  // [Net] MaxRollback, 4..30 ticks
-inline constexpr bool DefaultRollback = true;  // [Net] Rollback, 0 or 1
+inline constexpr bool DefaultRollback = true;      // [Net] Rollback, 0 or 1
 
 struct ExtraSettings {
     // Scan codes of the game's numbering, by binding index; the file names the keys.

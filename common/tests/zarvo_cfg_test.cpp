@@ -175,7 +175,8 @@ TEST(ZarvoCfg, AtMostFiveIgnoredLinesThenTheirCount) {
     for (int i = 0; i < 1000; ++i) text += std::string(1, '\0') + "\n";
     const ExtraSettingsRead read = ReadExtraSettings(text);
     ASSERT_EQ(read.Notes.size(), 7u);
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(read.Notes[i], "line " + std::to_string(i + 2) + ": \"junk\" is not Key = value, ignored");
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(read.Notes[i], "line " + std::to_string(i + 2) + ": \"junk\" is not Key = value, ignored");
     // A value that cannot be read is never held back.
     EXPECT_EQ(read.Notes[5], "line 10: Player1Left = \"Nope\" is not a key name; Left kept");
     EXPECT_EQ(read.Notes[6], "… and 1003 more");
@@ -221,11 +222,10 @@ TEST(ZarvoCfg, ASaveWritesOnlyWhatTheControlsDialogShows) {
     s.Volume = 10;
     std::vector<std::string> lines;
     for (const ExtraSettingEntry& e : ControlsEntries(s)) lines.push_back(e.Section + "/" + e.Key + "=" + e.Value);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "Keys/Player1Left=Left", "Keys/Player1Right=Right", "Keys/Player1Up=Up",
-                         "Keys/Player1Down=Down", "Keys/Player2Left=A", "Keys/Player2Right=D", "Keys/Player2Up=W",
-                         "Keys/Player2Down=Space", "Pads/FirstPadPlays=2", "Pads/Rumble=1", "Display/Windowed=0",
-                         "Display/MaxFrameRate=0"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Keys/Player1Left=Left", "Keys/Player1Right=Right", "Keys/Player1Up=Up",
+                                               "Keys/Player1Down=Down", "Keys/Player2Left=A", "Keys/Player2Right=D",
+                                               "Keys/Player2Up=W", "Keys/Player2Down=Space", "Pads/FirstPadPlays=2",
+                                               "Pads/Rumble=1", "Display/Windowed=0", "Display/MaxFrameRate=0"}));
 }
 
 class ZarvoCfgFile : public ::testing::Test {
