@@ -288,7 +288,13 @@ std::string Cut(std::string_view text, bool escape) {
 
 }  // namespace
 
-std::string QuotedForMessage(std::string_view text) { return "\"" + Cut(text, true) + "\""; }
+// Built by appending: GCC 12 at -O3 misreads a prepend to a temporary as an overlapping copy (-Wrestrict).
+std::string QuotedForMessage(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += Cut(text, true);
+    quoted += '"';
+    return quoted;
+}
 
 std::string CutForMessage(std::string_view text) { return Cut(text, false); }
 

@@ -17,6 +17,10 @@ cmake --preset normal
 cmake --build --preset normal -j"$jobs"
 ctest --preset normal
 
+echo "== the benchmarks still build (bench.sh runs them)"
+cmake --preset bench
+cmake --build --preset bench -j"$jobs"
+
 echo "== sanitizers"
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"

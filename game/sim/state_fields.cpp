@@ -237,7 +237,9 @@ std::string StateJson(const GameProgram& program) {
             const Field& f = *Find("Players." + std::to_string(i) + "." + member);
             p.Raw(member, FieldJson(f.kind, f.locate(copy)));
         }
-        players += (i > 1 ? "," : "") + p.Text();
+        // Appended piece by piece: GCC 12 at -O3 misreads a prepend to a temporary as an overlap (-Wrestrict).
+        if (i > 1) players += ",";
+        players += p.Text();
     }
     state.Raw("Players", players + "]");
     return state.Text();

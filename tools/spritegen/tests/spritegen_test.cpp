@@ -1,5 +1,7 @@
 // Guards the committed sprite sheets: layout, transparency, and that the generator remakes them byte for byte.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,12 +206,13 @@ TEST(BmpFile, ReadsBackOddWidthsAndTopDownFiles) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(back.at(x, y), image.at(x, y)) << x << "," << y;
 
     // Negative height: same rows, top first.
-    std::vector<std::uint8_t> top_down(bytes.begin(), bytes.begin() + 54);
+    // Rows swapped in a copy of the same size: GCC 12 at -O3 misreads growing a vector by insert (-Warray-bounds).
+    std::vector<std::uint8_t> top_down = bytes;
     const std::int32_t minus_two = -2;
     for (std::size_t i = 0; i < 4; ++i)
         top_down[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(minus_two) >> (8 * i));
-    top_down.insert(top_down.end(), bytes.begin() + 54 + 12, bytes.end());
-    top_down.insert(top_down.end(), bytes.begin() + 54, bytes.begin() + 54 + 12);
+    const auto second = std::copy(bytes.begin() + 54 + 12, bytes.end(), top_down.begin() + 54);
+    std::copy(bytes.begin() + 54, bytes.begin() + 54 + 12, second);
     const Image flipped = DecodeBmp(top_down);
     EXPECT_EQ(flipped.at(2, 0), image.at(2, 0));
     EXPECT_EQ(flipped.at(1, 1), image.at(1, 1));
