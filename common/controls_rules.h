@@ -53,10 +53,19 @@ inline constexpr bool DefaultRumble = true;
 inline constexpr bool DefaultWindowed = false;
 inline constexpr int32_t DefaultMaxFrameRate = 0;
 
+// The frame-rate cap, for both programs. Below 40 frames come more than 25 ms apart, and the 30 ms movement timer,
+// whose events do not queue, would run once a frame: fewer than its 33.3 ticks a second.
+inline constexpr int32_t LowestFrameRateCap = 40;
+inline constexpr int32_t HighestFrameRateCap = 1000;
+// Caps of 30..39 were once allowed; a file that still holds one gets the lowest cap instead.
+inline constexpr int32_t FormerLowestFrameRateCap = 30;
+
 // The whole numbers beside the keys: FirstPadPlays 1 or 2; Rumble and Windowed 0 or 1; MaxFrameRate 0 (the
-// display's refresh) or 30..1000.
+// display's refresh) or LowestFrameRateCap..HighestFrameRateCap.
 bool AllowedFirstPadPlays(int32_t n);
 bool AllowedSwitch(int32_t n);
 bool AllowedFrameRate(int32_t n);
+// A cap the frame pacing applies: in the range, 0 excluded.
+bool CapsFrameRate(int32_t n);
 
 }  // namespace zarvo

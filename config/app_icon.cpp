@@ -4,15 +4,15 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "icon.h"
+#include "art/app_icon_art.h"
 
 namespace zarvo::config {
 
 QIcon AppIcon() {
     QIcon icon;
     for (const int size : {16, 32, 48, 64}) {
-        const spritegen::RgbaImage drawn = spritegen::DrawIcon(size);
-        const QImage image(drawn.rgba.data(), drawn.width, drawn.height, drawn.width * 4, QImage::Format_RGBA8888);
+        const art::RgbaImage drawn = art::DrawIcon(size);
+        const QImage image(drawn.Rgba.data(), drawn.Width, drawn.Height, drawn.Width * 4, QImage::Format_RGBA8888);
         icon.addPixmap(QPixmap::fromImage(image.copy()));  // the copy owns its pixels; `drawn` goes away
     }
     return icon;

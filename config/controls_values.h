@@ -1,45 +1,14 @@
-// zarvo.cfg as the game reads it: the eight key bindings, the pads, the window and the frame-rate cap.
+// zarvo.cfg in the settings tool: the shared reader gives the record, and a save writes these entries of it.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
-#include <string>
-#include <utility>
-#include <string_view>
 #include <vector>
 
-#include "common/controls_rules.h"
+#include "common/zarvo_cfg.h"
 #include "profile_file.h"
 
 namespace zarvo::config {
 
-inline constexpr std::string_view kControlsFileName = "zarvo.cfg";
-
-struct ControlsSettings {
-    // Scan codes of the shared key table, by binding index; the file stores their names.
-    BindingScans keys = DefaultBindingScans;
-    int32_t firstPadPlays = DefaultFirstPadPlays;
-    bool rumble = DefaultRumble;
-    bool windowed = DefaultWindowed;
-    int32_t maxFrameRate = DefaultMaxFrameRate;
-
-    bool operator==(const ControlsSettings&) const = default;
-};
-
-struct ControlsLoad {
-    ControlsSettings settings;
-    // Bindings of the file that the game refuses and replaces by their defaults, by index.
-    std::vector<std::size_t> refused;
-    // Bindings whose name in the file is no key's, by index, with that name; they keep their defaults.
-    std::vector<std::pair<std::size_t, std::string>> unknownNames;
-};
-
-// Reads the file with the game's rules: a missing file, key or unreadable value is the default, an
-// unknown key name too; reserved and twice bound keys are refused by the rules the game refuses them by.
-ControlsLoad ReadControls(const std::filesystem::path& file);
-
-// Every key of the file, in its sections, as one save writes them; a binding to a scan code the key table
-// does not know has no name to write and is left out.
-std::vector<ProfileEntry> ControlsEntries(const ControlsSettings& settings);
+// The keys the controls dialog shows, in their sections, as one save writes them (ControlsEntries).
+std::vector<ProfileEntry> ControlsProfileEntries(const ExtraSettings& settings);
 
 }  // namespace zarvo::config

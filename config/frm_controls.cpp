@@ -199,7 +199,7 @@ void FrmControls::FitToScreen() {
 }
 
 std::filesystem::path FrmControls::ControlsFile() const {
-    return paths_.userFolder.empty() ? std::filesystem::path() : paths_.userFolder / kControlsFileName;
+    return paths_.userFolder.empty() ? std::filesystem::path() : paths_.userFolder / ExtraSettingsFileName;
 }
 
 QLabel* FrmControls::AddLabel(const char* name, const QString& text, const QRect& geometry, bool bold) {
@@ -299,21 +299,23 @@ void FrmControls::LoadSettings() {
             QStringLiteral("Не удалось прочитать ") + FromPath(file) + QStringLiteral(": ") + Reason(failure);
         QTimer::singleShot(0, this, [this, text] { warn_(this, QStringLiteral("Не прочитано"), text); });
     }
-    const ControlsLoad load = ReadControls(file);
-    const ControlsSettings& s = load.settings;
-    keys_ = s.keys;
+    const ExtraSettingsRead load = ReadExtraSettingsFile(file);
+    const ExtraSettings& s = load.Settings;
+    keys_ = s.Keys;
     for (std::size_t i = 0; i < BindingCount; ++i) ShowBinding(i, QString());
-    cmbFirstPad->setCurrentIndex(s.firstPadPlays - 1);
-    chkRumble->setChecked(s.rumble);
-    chkWindowed->setChecked(s.windowed);
-    txtFrameRate->setText(QString::number(s.maxFrameRate));
+    cmbFirstPad->setCurrentIndex(s.FirstPadPlays - 1);
+    chkRumble->setChecked(s.Rumble);
+    chkWindowed->setChecked(s.Windowed);
+    txtFrameRate->setText(QString::number(s.MaxFrameRate));
     QStringList lines;
-    for (const auto& [index, name] : load.unknownNames) {
-        lines << QStringLiteral("%1: неизвестная клавиша: %2").arg(BindingCaption(index), QString::fromUtf8(name));
+    for (std::size_t i = 0; i < BindingCount; ++i) {
+        if (load.UnknownKeyNames[i].empty()) continue;
+        lines << QStringLiteral("%1: неизвестная клавиша: %2")
+                     .arg(BindingCaption(i), QString::fromUtf8(load.UnknownKeyNames[i]));
     }
-    if (!load.refused.empty()) {
+    if (!load.Refused.empty()) {
         QStringList names;
-        for (const std::size_t i : load.refused) names << BindingCaption(i);
+        for (const std::size_t i : load.Refused) names << BindingCaption(i);
         lines << QStringLiteral("Игра не примет из zarvo.cfg: %1").arg(names.join(QStringLiteral("; ")));
     }
     if (!lines.isEmpty()) {
@@ -369,14 +371,14 @@ void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& lay
 // One click is one replace of the file; a cap the game would not take is left out and said so.
 void FrmControls::SaveSettings() {
     if (!loaded_) LoadSettings();
-    ControlsSettings s;
-    s.keys = keys_;
-    s.firstPadPlays = cmbFirstPad->currentIndex() + 1;
-    s.rumble = chkRumble->isChecked();
-    s.windowed = chkWindowed->isChecked();
+    ExtraSettings s;
+    s.Keys = keys_;
+    s.FirstPadPlays = cmbFirstPad->currentIndex() + 1;
+    s.Rumble = chkRumble->isChecked();
+    s.Windowed = chkWindowed->isChecked();
     const std::optional<int32_t> rate = FrameRateOf(txtFrameRate->text());
-    s.maxFrameRate = rate.value_or(0);
-    std::vector<ProfileEntry> entries = ControlsEntries(s);
+    s.MaxFrameRate = rate.value_or(0);
+    std::vector<ProfileEntry> entries = ControlsProfileEntries(s);
     if (!rate) {
         std::erase_if(entries, [](const ProfileEntry& entry) { return entry.key == "MaxFrameRate"; });
     }

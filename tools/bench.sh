@@ -8,7 +8,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
 ./tools/setup.sh
-cmake --preset normal -DZARVO_BENCHMARKS=ON
+cmake --preset bench
 cmake --build --preset bench -j"$jobs"
 for bench in build/bin/*_bench; do
   echo "== $bench"

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package Zarvo needs to build, run and test. Safe to run again.
+#   setup.sh          everything: both programs, the tests, the fuzzers, the benchmarks and the packages
+#   setup.sh --play   only what building and running the game needs (the play preset)
 set -euo pipefail
 
-packages=(
+play=(
   build-essential g++ cmake pkg-config git
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libenet-dev
+  fonts-wine fonts-dejavu-core
+)
+packages=("${play[@]}"
   clang libclang-rt-dev clang-format-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
-  fonts-wine fonts-dejavu-core
   qt6-base-dev qt6-base-dev-tools qt6-wayland libxcb1-dev libxkbcommon-dev
   xvfb xdotool x11-apps x11-utils imagemagick openbox weston
-  libenet-dev vde2 nftables
+  vde2 nftables
   libpng-dev
   dpkg-dev lintian desktop-file-utils appstream
 )
+case "${1:-}" in
+  --play) packages=("${play[@]}") ;;
+  "") ;;
+  *) echo "usage: setup.sh [--play]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

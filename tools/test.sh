@@ -17,6 +17,10 @@ cmake --preset normal
 cmake --build --preset normal -j"$jobs"
 ctest --preset normal
 
+echo "== the benchmarks still build (bench.sh runs them)"
+cmake --preset bench
+cmake --build --preset bench -j"$jobs"
+
 echo "== sanitizers"
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"
@@ -33,8 +37,8 @@ cp tools/fuzz/corpus/* "$corpus"/
 ./build-fuzz/bin/settings_fuzz -runs=30000 -max_len=1024 -timeout=10 "$corpus"
 cp tools/fuzz/packet_corpus/* "$packets"/
 ./build-fuzz/bin/packet_fuzz -runs=100000 -max_len=2048 -timeout=10 "$packets"
-cp tools/fuzz/controls_corpus/* "$controls"/
-./build-fuzz/bin/controls_fuzz -runs=20000 -max_len=1024 -timeout=10 "$controls"
+cp tools/fuzz/zarvo_cfg_corpus/* "$controls"/
+./build-fuzz/bin/zarvo_cfg_fuzz -runs=20000 -max_len=1024 -timeout=10 "$controls"
 
 echo "== packages: the .deb and the portable archive, linted and run as installed"
 ./tools/package.sh --check

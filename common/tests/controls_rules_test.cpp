@@ -122,7 +122,8 @@ TEST(ControlsRules, NumberRanges) {
     } cases[] = {
         {AllowedFirstPadPlays, {1, 2}, {0, 3, -1}},
         {AllowedSwitch, {0, 1}, {-1, 2}},
-        {AllowedFrameRate, {0, 30, 144, 1000}, {1, 29, 1001, -30, INT32_MIN}},
+        {AllowedFrameRate, {0, 40, 144, 1000}, {1, 30, 39, 1001, -40, INT32_MIN}},
+        {CapsFrameRate, {40, 144, 1000}, {0, 39, 1001, -40}},
     };
     for (const auto& c : cases) {
         for (int32_t n : c.in) EXPECT_TRUE(c.allowed(n)) << n;

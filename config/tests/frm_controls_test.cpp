@@ -38,7 +38,7 @@ int ScanOf(const char* name) { return KeyByName(name)->Scan; }
 // Everything the game takes from a file, by the scan codes it steers with.
 ExtraSettings Expected(std::array<const char*, 8> keys, int32_t firstPad, bool rumble, bool windowed, int32_t cap) {
     ExtraSettings s;
-    for (std::size_t i = 0; i < keys.size(); ++i) s.Keys.Scan[i] = ScanOf(keys[i]);
+    for (std::size_t i = 0; i < keys.size(); ++i) s.Keys[i] = ScanOf(keys[i]);
     s.FirstPadPlays = firstPad;
     s.Rumble = rumble;
     s.Windowed = windowed;
@@ -57,8 +57,7 @@ private slots:
     void opensWithTheGamesDefaultsWithoutAFile();
     void showsWhatTheGameReads_data();
     void showsWhatTheGameReads();
-    void readsFilesAsTheGameDoes_data();
-    void readsFilesAsTheGameDoes();
+    void longValuesReadAsTheGameReadsThem();
     void aPressedKeyIsBoundByItsScanCodeAndShownByItsLayoutName();
     void refusesKeysTheGameWouldRefuse_data();
     void refusesKeysTheGameWouldRefuse();
@@ -185,6 +184,10 @@ void FrmControlsTest::showsWhatTheGameReads_data() {
                                     << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true
                                     << false << "0"
                                     << "";
+    QTest::newRow("a cap of 30 to 39 is the lowest cap")
+        << QByteArray("[Display]\nMaxFrameRate = 35\n")
+        << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "40"
+        << "";
     QTest::newRow("reserved and twice bound keys")
         << QByteArray("[Keys]\nPlayer1Left = Escape\nPlayer2Right = Left\nPlayer1Up = Return\nPlayer2Down = X\n")
         << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "X"} << 1 << true << false << "0"
@@ -207,50 +210,16 @@ void FrmControlsTest::showsWhatTheGameReads() {
     QVERIFY(titles_.isEmpty());
 }
 
-// The binding rules are one; the lines and numbers each program reads with its own reader, and on files whose
-// lines the two could take differently they must agree.
-void FrmControlsTest::readsFilesAsTheGameDoes_data() {
-    QTest::addColumn<QByteArray>("file");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("crlf, every key") << QByteArray(
-        "[Keys]\r\nPlayer1Left = Q\r\nPlayer1Right = E\r\nPlayer1Up = 2\r\nPlayer1Down = Z\r\nPlayer2Left = Left\r\n"
-        "Player2Right = Right\r\nPlayer2Up = Up\r\nPlayer2Down = Down\r\n[Pads]\r\nFirstPadPlays = 1\r\n"
-        "Rumble = 0\r\n[Display]\r\nWindowed = 1\r\nMaxFrameRate = 1000\r\n");
-    QTest::newRow("tight and loose separators")
-        << QByteArray("[Keys]\nPlayer1Left=Q\nPlayer1Right =  \tE\t \nPlayer1Up  = 2\n[Display]\nMaxFrameRate=30\n"
-                      "Windowed =\n");
-    QTest::newRow("signs and junk numbers")
-        << QByteArray("[Pads]\nFirstPadPlays = +1\nRumble = -0\n[Display]\nMaxFrameRate = +-60\nWindowed = 1x\n");
-    QTest::newRow("huge numbers") << QByteArray("[Display]\nMaxFrameRate = 99999999999\nWindowed = 2147483648\n");
-    QTest::newRow("comments and headers the reader does not know")
-        << QByteArray("; keys\n[Keys] ; SDL names\nPlayer1Left = Q\n[keys]\nPlayer1Right = E\n[Keys]\n"
-                      "Player1Up = W ; up\nPlayer1Down = ;\nPlayer2Left = =\n");
-    QTest::newRow("first line wins, longer key names differ")
-        << QByteArray("[Keys]\nPlayer1LeftOld = Q\nPlayer1Left = E\nPlayer1Left = R\n"
-                      " Player1Right = T\n[Keys]\nPlayer1Up = Y\n");
-    QTest::newRow("swaps are allowed, clashes are not")
-        << QByteArray("[Keys]\nPlayer1Left = A\nPlayer2Left = Left\nPlayer1Right = W\nPlayer2Up = D\n"
-                      "Player2Right = Tab\nPlayer1Up = F11\nPlayer1Down = Keypad Enter\n");
-    QTest::newRow("a refusal brings back a default that another took")
-        << QByteArray("[Keys]\nPlayer1Left = Escape\nPlayer2Left = Left\nPlayer2Right = A\nPlayer1Down = D\n");
-    QTest::newRow("cr line ends") << QByteArray("[Pads]\rRumble = 0\r[Keys]\rPlayer2Down = Space\r");
-}
-
-void FrmControlsTest::readsFilesAsTheGameDoes() {
-    QFETCH(QByteArray, file);
-    Write(file);
+// Where the dialog once read through a buffer of 127 characters, a long value cut short could show another
+// number than the game used.
+void FrmControlsTest::longValuesReadAsTheGameReadsThem() {
+    Write("[Display]\nMaxFrameRate = " + QByteArray(140, '0') + "144\n[Keys]\nPlayer1Up = " + QByteArray(200, 'x') +
+          "\n");
+    Open();
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
-    const ControlsLoad tool = ReadControls(ToStd(File()));
-    for (std::size_t i = 0; i < BindingCount; ++i) QCOMPARE(tool.settings.keys[i], game.Settings.Keys.Scan[i]);
-    QCOMPARE(tool.settings.firstPadPlays, game.Settings.FirstPadPlays);
-    QCOMPARE(tool.settings.rumble, game.Settings.Rumble);
-    QCOMPARE(tool.settings.windowed, game.Settings.Windowed);
-    QCOMPARE(tool.settings.maxFrameRate, game.Settings.MaxFrameRate);
-    std::vector<std::string> refusedLines;
-    for (const std::size_t i : tool.refused) {
-        refusedLines.push_back("Keys: " + std::string(BindingSettingNames[i]) + " refused, default kept");
-    }
-    QCOMPARE(refusedLines, game.LogLines);
+    QCOMPARE(game.Settings.MaxFrameRate, 144);
+    QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("144"));
+    QCOMPARE(Key(2)->text(), QStringLiteral("Up"));
 }
 
 void FrmControlsTest::aPressedKeyIsBoundByItsScanCodeAndShownByItsLayoutName() {
@@ -412,7 +381,9 @@ void FrmControlsTest::aSaveKeepsOtherLinesAndWritesNoComment() {
     QVERIFY(saved.contains("Player1Left = Q\r\n"));
     QVERIFY(!saved.contains(';'));
     QCOMPARE(saved.count("Player1Left"), 1);
-    QVERIFY(LoadExtraSettings(ToStd(File())).Errors.empty());
+    const std::vector<std::string> errors = LoadExtraSettings(ToStd(File())).Errors;
+    QCOMPARE(errors.size(), 1u);  // the game says it does not know the section, and nothing else
+    QVERIFY(QByteArray::fromStdString(errors.front()).contains("unknown section \"[Extra]\""));
 }
 
 // The bytes the game and older tools have always read: table spellings, whatever case the file had.

@@ -44,7 +44,7 @@ bool Controls::OnPadEvent(const InputEvent& e, int64_t nowMs, ControlsPlatform* 
 }
 
 KeyState Controls::KeysFor(const KeyState& keyboard, bool padsAct) const {
-    KeyState keys = RemapKeys(keyboard, m_settings.Keys);
+    KeyState keys = RemapKeys(keyboard, KeyBindings{m_settings.Keys});
     if (padsAct) m_pads.MergeInto(keys);
     return keys;
 }

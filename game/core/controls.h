@@ -4,6 +4,7 @@
 #include "controls_platform.h"
 #include "events.h"
 #include "extra_settings.h"
+#include "key_bindings.h"
 #include "key_codes.h"
 #include "pad_mapping.h"
 

@@ -11,13 +11,24 @@ class GameError : public std::runtime_error {
 public:
     GameError(int32_t number, std::string description)
         : std::runtime_error(description), m_number(number), m_description(std::move(description)) {}
+    // A file that was looked for and why it could not be read: the log keeps its old line, standard error
+    // names the file.
+    GameError(int32_t number, std::string description, std::string file, std::string fileReason)
+        : GameError(number, std::move(description)) {
+        m_file = std::move(file);
+        m_fileReason = std::move(fileReason);
+    }
 
     int32_t Number() const { return m_number; }
     const std::string& Description() const { return m_description; }
+    const std::string& File() const { return m_file; }
+    const std::string& FileReason() const { return m_fileReason; }
 
 private:
     int32_t m_number;
     std::string m_description;
+    std::string m_file;
+    std::string m_fileReason;
 };
 
 // One numbering for the whole game; the texts show in the log.

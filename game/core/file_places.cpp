@@ -13,7 +13,7 @@ SettingsFile ReadGameSettings(const std::filesystem::path& programFolder, const 
                               std::vector<settings_text::SettingKey> keys) {
     if (!installed) return SettingsFile::Read(programFolder, ConfigFile, std::move(keys));
     const std::filesystem::path file = SettingsFileToRead(*installed);
-    if (file.empty()) throw GameError(Err::PathNotFound, "Path not found");
+    if (file.empty()) throw GameError(Err::PathNotFound, "Path not found", "", "no home folder to keep them in");
     return SettingsFile::Read(file.parent_path(), file.filename().string(), std::move(keys));
 }
 

@@ -1,12 +1,14 @@
 // Frame-cap deadlines.
 #include "frame_cap.h"
 
+#include "common/controls_rules.h"
+
 #include <algorithm>
 
 namespace zarvo {
 
 FrameCap::FrameCap(int32_t maxFrameRate, int32_t refreshRate) {
-    if (maxFrameRate < 30 || maxFrameRate > 1000) return;
+    if (!CapsFrameRate(maxFrameRate)) return;
     if (refreshRate > 0 && maxFrameRate >= refreshRate) return;
     m_intervalNs = 1'000'000'000 / maxFrameRate;
 }

@@ -7,8 +7,9 @@ namespace zarvo {
 
 class FrameCap {
 public:
-    // `maxFrameRate` 0 (or any value outside 30..1000) leaves the pace to the display. A cap at or above
-    // `refreshRate` changes nothing either: it only ever lowers the rate. A refresh rate of 0 is unknown.
+    // `maxFrameRate` 0 (or any value outside the cap range of common/controls_rules.h) leaves the pace to the display.
+    // A cap at or above `refreshRate` changes nothing either: it only ever lowers the rate. A refresh rate of 0 is
+    // unknown.
     FrameCap(int32_t maxFrameRate, int32_t refreshRate);
 
     bool Active() const { return m_intervalNs > 0; }

@@ -150,6 +150,8 @@ void GameProgram::DrawPadNotice(GuardedDisplay& display) {
 
 void GameProgram::FailStartup(const GameError& e) {
     m_startupError = e;
+    // The log line names no file; whoever reads standard error learns which one was looked for.
+    if (!e.FileReason().empty()) std::cerr << SettingsFileErrorLine(e) << std::endl;
     m_log.LogLine("");
     m_log.LogLine(ErrorText(e));
     BeginWaitForExit();

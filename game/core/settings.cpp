@@ -5,6 +5,8 @@
 #include "numbers.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -21,12 +23,28 @@ std::filesystem::path BelowFolder(const std::filesystem::path& programFolder, st
 
 namespace {
 
+[[noreturn]] void RaiseFileAccess(const std::filesystem::path& path) {
+    throw GameError(Err::FileAccess, "Path/File access error", path.string(), std::strerror(errno));
+}
+
+// Why a path is not there, unless the system had another reason (a folder that may not be searched).
+std::string Missing(const std::error_code& ec, std::string what) {
+    const bool absent = !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    return absent ? what : ec.message();
+}
+
 void OpenSettings(const std::filesystem::path& path, std::ifstream& in) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(path.parent_path(), ec)) throw GameError(Err::PathNotFound, "Path not found");
-    if (!std::filesystem::is_regular_file(path, ec)) throw GameError(Err::FileNotFound, "File not found");
+    const std::filesystem::path folder = path.parent_path();
+    if (!std::filesystem::is_directory(folder, ec))
+        throw GameError(Err::PathNotFound, "Path not found", path.string(),
+                        Missing(ec, "no folder " + folder.string()));
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::is_regular_file(status))
+        throw GameError(Err::FileNotFound, "File not found", path.string(),
+                        std::filesystem::exists(status) ? "not a regular file" : Missing(ec, "no such file"));
     in.open(path, std::ios::binary);
-    if (!in) throw GameError(Err::FileAccess, "Path/File access error");
+    if (!in) RaiseFileAccess(path);
 }
 
 }  // namespace
@@ -39,7 +57,7 @@ SettingsFile SettingsFile::Read(const std::filesystem::path& programFolder, std:
     OpenSettings(BelowFolder(programFolder, relativeName), in);
     settings_text::KeySearch search(std::move(keys));
     const bool any = settings_text::ReadLines(in, [&](std::string_view line) { return search.Take(line); });
-    if (in.bad()) throw GameError(Err::FileAccess, "Path/File access error");
+    if (in.bad()) RaiseFileAccess(BelowFolder(programFolder, relativeName));
     return SettingsFile(std::move(search), !any);
 }
 
@@ -66,6 +84,10 @@ SettingValue ReadSetting(const std::filesystem::path& programFolder, std::string
                          std::string_view section, std::string_view key) {
     return SettingsFile::Read(programFolder, relativeName, {{std::string(section), std::string(key)}})
         .Find(section, key);
+}
+
+std::string SettingsFileErrorLine(const GameError& e) {
+    return "zarvo: settings: " + (e.File().empty() ? std::string() : e.File() + ": ") + e.FileReason();
 }
 
 int32_t StartupNumber(const SettingValue& value) { return ToInt32(LeadingNumber(value.value_or(""))); }

@@ -12,6 +12,8 @@
 
 namespace zarvo {
 
+class GameError;
+
 // No value (key not found) is distinct from the empty text.
 using SettingValue = std::optional<std::string>;
 
@@ -47,6 +49,9 @@ std::vector<settings_text::SettingKey> StartupSettingKeys();
 // SettingsFile::Read and Find in one: each call reads the file from its first line.
 SettingValue ReadSetting(const std::filesystem::path& programFolder, std::string_view relativeName,
                          std::string_view section, std::string_view key);
+
+// "zarvo: settings: PATH: REASON" for an error that names a settings file ("zarvo: settings: REASON" without one).
+std::string SettingsFileErrorLine(const GameError& e);
 
 // The leading decimal number, rounded half to even into 32 bits (Overflow beyond); no number gives 0.
 int32_t StartupNumber(const SettingValue& value);

@@ -165,7 +165,9 @@ std::string PlayersJson(const ProgramState& state) {
         for (const StateField& f : StateFields())
             if (f.group == FieldGroup::Player && f.name.starts_with(prefix))
                 p.Raw(f.member, FieldJson(f.kind, Where(f, state)));
-        players += (i > 1 ? "," : "") + p.Text();
+        // Appended piece by piece: GCC 12 at -O3 misreads a prepend to a temporary as an overlap (-Wrestrict).
+        if (i > 1) players += ",";
+        players += p.Text();
     }
     return players + "]";
 }

@@ -197,7 +197,12 @@ TEST(Keys, RefusedBindingsAreLoggedAfterTheDisplayLineAndKeepTheirDefaults) {
     EXPECT_EQ(working[1], "Keys: Player1Left refused, default kept");
     EXPECT_EQ(working[2], "Keys: Player1Up refused, default kept");
     EXPECT_EQ(working[3], "Keys: Player2Down refused, default kept");
-    EXPECT_TRUE(run.errors.empty()) << run.errors;
+    // A normal start never shows the log: standard error says it too, with the reason.
+    EXPECT_EQ(
+        run.errors,
+        "zarvo: zarvo.cfg: line 2: Player1Left = \"Escape\" refused: the game keeps that key for itself; Left kept\n"
+        "zarvo: zarvo.cfg: line 4: Player1Up = \"F11\" refused: the game keeps that key for itself; Up kept\n"
+        "zarvo: zarvo.cfg: line 3: Player2Down = \"A\" refused: Player2Left has that key; S kept\n");
 }
 
 TEST(ExtraSettings, MissingOrBrokenFilesGiveTheDefaultsAndAtMostOneLineEach) {

@@ -33,12 +33,20 @@ TEST(Startup, SettingsErrorsStopItAndKeepTheWindow) {
         std::string name;
         std::function<void(const ProgramFolder&)> damage;
         std::string error;
+        std::string reason;  // after "zarvo: settings: PATH: " on standard error; none for a file that was read
     } cases[] = {
-        {"missing file", [](const ProgramFolder& f) { fs::remove(f.Config()); }, "Error 53: File not found"},
+        {"missing file", [](const ProgramFolder& f) { fs::remove(f.Config()); }, "Error 53: File not found",
+         "no such file"},
         {"missing data folder", [](const ProgramFolder& f) { fs::remove_all(f.Path() / "kestrum"); },
-         "Error 76: Path not found"},
+         "Error 76: Path not found", "no folder "},
         {"empty file", [](const ProgramFolder& f) { std::ofstream(f.Config(), std::ios::trunc); },
-         "Error 62: Input past end of file"},
+         "Error 62: Input past end of file", ""},
+        {"a folder in its place",
+         [](const ProgramFolder& f) {
+             fs::remove(f.Config());
+             fs::create_directory(f.Config());
+         },
+         "Error 53: File not found", "not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,6 +56,8 @@ TEST(Startup, SettingsErrorsStopItAndKeepTheWindow) {
         EXPECT_EQ(run.Strings(), With(Opening, {"", c.error}));
         EXPECT_TRUE(run.Draws().empty()) << "no screen loop";
         EXPECT_NE(run.errors.find(c.error), std::string::npos);
+        const std::string named = "zarvo: settings: " + folder.Config().string() + ": " + c.reason;
+        EXPECT_EQ(run.errors.find(named) == 0, !c.reason.empty()) << run.errors;
         EXPECT_EQ(run.status, 0);
     }
 }

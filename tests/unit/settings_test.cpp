@@ -1,5 +1,6 @@
 // The settings reader's line rules and the three conversions.
 #include "core/errors.h"
+#include "core/log.h"
 #include "core/settings.h"
 #include "game_test_support.h"
 
@@ -87,6 +88,27 @@ TEST_F(SettingsFile, Failures) {
     EXPECT_EQ(Read("Screen", "dispX"), std::nullopt) << "one empty line is a file with a line";
     fs::remove_all(folder / "kestrum");
     EXPECT_EQ(ErrorOf("Screen", "dispX"), Err::PathNotFound);
+}
+
+// The log keeps its line; standard error's line names the file, and why it was not read.
+TEST_F(SettingsFile, FileErrorsNameTheFile) {
+    const std::string file = (folder / "kestrum" / "config.cfg").string();
+    const auto lineOf = [&]() -> std::string {
+        try {
+            Read("Screen", "dispX");
+        } catch (const GameError& e) {
+            return ErrorText(e) + " / " + SettingsFileErrorLine(e);
+        }
+        return "read";
+    };
+    EXPECT_EQ(lineOf(), "Error 53: File not found / zarvo: settings: " + file + ": no such file");
+    fs::create_directory(file);
+    EXPECT_EQ(lineOf(), "Error 53: File not found / zarvo: settings: " + file + ": not a regular file");
+    fs::remove_all(folder / "kestrum");
+    EXPECT_EQ(lineOf(),
+              "Error 76: Path not found / zarvo: settings: " + file + ": no folder " + (folder / "kestrum").string());
+    // An error of a value, not of the file, names none.
+    EXPECT_TRUE(GameError(Err::Overflow, "Overflow").FileReason().empty());
 }
 
 // Start-up reads its log line and its numbers in one read: each lookup gives what a read of its own gives,

@@ -6,17 +6,17 @@
 #include <string>
 
 #include "bmp_file.h"
-#include "icon.h"
+#include "art/app_icon_art.h"
 #include "png_file.h"
 #include "sprites.h"
 
 namespace {
 
 void WriteIcons(const std::filesystem::path& out_dir) {
-    for (const int size : spritegen::kIconSizes) {
+    for (const int size : zarvo::art::IconSizes) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         std::filesystem::create_directories(out_dir / name / "apps");
-        spritegen::WritePng(out_dir / name / "apps" / "zarvo.png", spritegen::DrawIcon(size));
+        spritegen::WritePng(out_dir / name / "apps" / "zarvo.png", zarvo::art::DrawIcon(size));
     }
 }
 

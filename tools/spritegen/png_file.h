@@ -3,11 +3,11 @@
 
 #include <filesystem>
 
-#include "icon.h"
+#include "art/app_icon_art.h"
 
 namespace spritegen {
 
 // Throws std::runtime_error when the file cannot be written.
-void WritePng(const std::filesystem::path& path, const RgbaImage& image);
+void WritePng(const std::filesystem::path& path, const zarvo::art::RgbaImage& image);
 
 }  // namespace spritegen

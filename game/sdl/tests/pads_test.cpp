@@ -9,6 +9,8 @@
 #include "sdl_test_support.h"
 #include "startup_window.h"
 
+#include "common/controls_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -232,11 +234,11 @@ TEST_F(WindowChordsTest, InAWindowThePointerStaysOnTheFieldsEdges) {
 
 TEST_F(WindowChordsTest, ACapBelowTheRefreshSlowsTheFlips) {
     SdlDisplay paced{window, fonts, FlipPacing::Refresh};
-    paced.UseOptions(false, 30);
+    paced.UseOptions(false, LowestFrameRateCap);
     paced.CreateDDS(64, 48, 32);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 7; ++i) paced.Flip();
-    // Six intervals of 1/30 s at least after the first flip; sleeping is never shorter.
+    for (int i = 0; i < 9; ++i) paced.Flip();
+    // Eight intervals of 1/40 s at least after the first flip; sleeping is never shorter.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(195));
     paced.CloseDisplay();
 }

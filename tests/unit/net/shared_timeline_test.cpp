@@ -14,7 +14,9 @@ std::string Trace(SharedTimeline& timeline, int64_t nowMs, int stopAfterMoves = 
     timeline.RunDue(nowMs, [&](const DueTick& t) {
         if (t.kind == TickKind::Move && moves == stopAfterMoves) return false;
         if (t.kind == TickKind::Move) ++moves;
-        trace += (t.kind == TickKind::Move ? "M" : "C") + std::to_string(t.index) + " ";
+        // Appended piece by piece: GCC 12 at -O3 misreads a prepend to a temporary as an overlap (-Wrestrict).
+        trace += t.kind == TickKind::Move ? "M" : "C";
+        trace += std::to_string(t.index) + " ";
         return true;
     });
     return trace;
@@ -27,7 +29,7 @@ TEST(SharedTimeline, TicksFallDueFromTheStartAndAMoveComesBeforeAClockAtTheSameM
     EXPECT_EQ(Trace(timeline, 5059), "M1 ");
     EXPECT_EQ(Trace(timeline, 5060), "M2 ");
     // Movement ticks 3..33 fall due up to 5990; clock tick 1 at 6000 sits between moves 33 and 34.
-    for (int i = 3; i <= 33; ++i) ASSERT_EQ(Trace(timeline, 5000 + 30 * i), "M" + std::to_string(i) + " ");
+    for (int i = 3; i <= 33; ++i) ASSERT_EQ(Trace(timeline, 5000 + 30 * i), std::string("M") + std::to_string(i) + " ");
     EXPECT_EQ(Trace(timeline, 6010), "C1 ");
     EXPECT_EQ(Trace(timeline, 6020), "M34 ");
     // At 8000 move 100 and clock 3 fall due together: the move first.

@@ -1,5 +1,7 @@
 // Guards the committed sprite sheets: layout, transparency, and that the generator remakes them byte for byte.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +11,7 @@
 #include <string>
 
 #include "bmp_file.h"
-#include "icon.h"
+#include "art/app_icon_art.h"
 #include "temp_folder.h"
 
 #include <png.h>
@@ -204,12 +206,13 @@ TEST(BmpFile, ReadsBackOddWidthsAndTopDownFiles) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(back.at(x, y), image.at(x, y)) << x << "," << y;
 
     // Negative height: same rows, top first.
-    std::vector<std::uint8_t> top_down(bytes.begin(), bytes.begin() + 54);
+    // Rows swapped in a copy of the same size: GCC 12 at -O3 misreads growing a vector by insert (-Warray-bounds).
+    std::vector<std::uint8_t> top_down = bytes;
     const std::int32_t minus_two = -2;
     for (std::size_t i = 0; i < 4; ++i)
         top_down[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(minus_two) >> (8 * i));
-    top_down.insert(top_down.end(), bytes.begin() + 54 + 12, bytes.end());
-    top_down.insert(top_down.end(), bytes.begin() + 54, bytes.begin() + 54 + 12);
+    const auto second = std::copy(bytes.begin() + 54 + 12, bytes.end(), top_down.begin() + 54);
+    std::copy(bytes.begin() + 54, bytes.begin() + 54 + 12, second);
     const Image flipped = DecodeBmp(top_down);
     EXPECT_EQ(flipped.at(2, 0), image.at(2, 0));
     EXPECT_EQ(flipped.at(1, 1), image.at(1, 1));
@@ -230,31 +233,31 @@ TEST(BmpFile, RejectsWhatItCannotRead) {
 }
 
 // Reads a PNG back through libpng's own reader, as an icon theme would.
-spritegen::RgbaImage ReadPng(const fs::path& path) {
+zarvo::art::RgbaImage ReadPng(const fs::path& path) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) throw std::runtime_error("unreadable " + path.string());
     png.format = PNG_FORMAT_RGBA;
-    spritegen::RgbaImage image{static_cast<int>(png.width), static_cast<int>(png.height),
-                               std::vector<std::uint8_t>(PNG_IMAGE_SIZE(png))};
-    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) throw std::runtime_error("bad png");
+    zarvo::art::RgbaImage image{static_cast<int>(png.width), static_cast<int>(png.height),
+                                std::vector<std::uint8_t>(PNG_IMAGE_SIZE(png))};
+    if (!png_image_finish_read(&png, nullptr, image.Rgba.data(), 0, nullptr)) throw std::runtime_error("bad png");
     return image;
 }
 
-const std::uint8_t* Pixel(const spritegen::RgbaImage& image, double fx, double fy) {
-    const int x = static_cast<int>(fx * image.width), y = static_cast<int>(fy * image.height);
-    return &image.rgba[static_cast<std::size_t>(y * image.width + x) * 4];
+const std::uint8_t* Pixel(const zarvo::art::RgbaImage& image, double fx, double fy) {
+    const int x = static_cast<int>(fx * image.Width), y = static_cast<int>(fy * image.Height);
+    return &image.Rgba[static_cast<std::size_t>(y * image.Width + x) * 4];
 }
 
 TEST(Icons, EveryThemeSizeShowsAGreenAndABlueBallOnAnOpaqueTile) {
     TempDir out;
     ASSERT_EQ(RunGenerator("--icons \"" + out.Path().string() + "\""), 0);
-    for (const int size : spritegen::kIconSizes) {
+    for (const int size : zarvo::art::IconSizes) {
         SCOPED_TRACE(size);
         const auto image =
             ReadPng(out.Path() / (std::to_string(size) + "x" + std::to_string(size)) / "apps" / "zarvo.png");
-        ASSERT_EQ(image.width, size);
-        ASSERT_EQ(image.height, size);
+        ASSERT_EQ(image.Width, size);
+        ASSERT_EQ(image.Height, size);
         EXPECT_LT(int{Pixel(image, 0, 0)[3]}, 64) << "the rounded corner should be (nearly) transparent";
         EXPECT_EQ(int{Pixel(image, 0.5, 0.02)[3]}, 255) << "the tile edge should be opaque";
         const std::uint8_t* green = Pixel(image, 5.2 / 16, 10.8 / 16);
@@ -270,7 +273,7 @@ TEST(Icons, TheFileHoldsExactlyTheDrawnPicture) {
     TempDir out;
     ASSERT_EQ(RunGenerator("--icons \"" + out.Path().string() + "\""), 0);
     const auto read = ReadPng(out.Path() / "48x48" / "apps" / "zarvo.png");
-    EXPECT_EQ(read.rgba, spritegen::DrawIcon(48).rgba);
+    EXPECT_EQ(read.Rgba, zarvo::art::DrawIcon(48).Rgba);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Drawn on a 16-unit grid and supersampled, so every size shows the same picture with smooth edges.
-#include "icon.h"
+#include "art/app_icon_art.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace spritegen {
+namespace zarvo::art {
 namespace {
 
 struct Rgba {
@@ -17,7 +17,7 @@ struct Ball {
 };
 
 // Player 1 lower left, player 2 upper right, as they start a match near each other.
-constexpr Ball kBalls[] = {
+constexpr Ball Balls[] = {
     {5.2, 10.8, 3.7, 40 / 255.0, 205 / 255.0, 70 / 255.0},
     {10.8, 5.2, 3.7, 45 / 255.0, 115 / 255.0, 240 / 255.0},
 };
@@ -31,7 +31,7 @@ double RoundedTileDistance(double x, double y) {
 // Light from the upper left, as on the sprite sheets.
 Rgba Shade(double x, double y) {
     if (RoundedTileDistance(x, y) > 0) return {};
-    for (const Ball& ball : kBalls) {
+    for (const Ball& ball : Balls) {
         const double dx = (x - ball.cx) / ball.radius, dy = (y - ball.cy) / ball.radius;
         const double r2 = dx * dx + dy * dy;
         if (r2 > 1) continue;
@@ -52,24 +52,24 @@ std::uint8_t Byte(double v) { return static_cast<std::uint8_t>(std::lround(std::
 }  // namespace
 
 RgbaImage DrawIcon(int size) {
-    constexpr int kSamples = 4;
+    constexpr int Samples = 4;
     RgbaImage image{size, size,
                     std::vector<std::uint8_t>(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4)};
     const double unit = 16.0 / size;
     for (int py = 0; py < size; ++py) {
         for (int px = 0; px < size; ++px) {
             Rgba sum;
-            for (int sy = 0; sy < kSamples; ++sy) {
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const Rgba c = Shade((px + (sx + 0.5) / kSamples) * unit, (py + (sy + 0.5) / kSamples) * unit);
+            for (int sy = 0; sy < Samples; ++sy) {
+                for (int sx = 0; sx < Samples; ++sx) {
+                    const Rgba c = Shade((px + (sx + 0.5) / Samples) * unit, (py + (sy + 0.5) / Samples) * unit);
                     sum.r += c.r * c.a;
                     sum.g += c.g * c.a;
                     sum.b += c.b * c.a;
                     sum.a += c.a;
                 }
             }
-            std::uint8_t* out = &image.rgba[(static_cast<std::size_t>(py * size + px)) * 4];
-            const double coverage = sum.a / (kSamples * kSamples);
+            std::uint8_t* out = &image.Rgba[(static_cast<std::size_t>(py * size + px)) * 4];
+            const double coverage = sum.a / (Samples * Samples);
             out[0] = sum.a > 0 ? Byte(sum.r / sum.a) : 0;
             out[1] = sum.a > 0 ? Byte(sum.g / sum.a) : 0;
             out[2] = sum.a > 0 ? Byte(sum.b / sum.a) : 0;
@@ -79,4 +79,4 @@ RgbaImage DrawIcon(int size) {
     return image;
 }
 
-}  // namespace spritegen
+}  // namespace zarvo::art
