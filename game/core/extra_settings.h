@@ -1,4 +1,4 @@
-// zarvo.cfg: the settings beyond config.cfg (keys, pads, window, frame-rate cap), read with the game's reader.
+// zarvo.cfg: the settings beyond config.cfg (keys, pads, window, frame-rate cap, sound), read with the game's reader.
 #pragma once
 
 #include "key_bindings.h"
@@ -12,6 +12,10 @@
 
 namespace zarvo {
 
+// [Sound] Volume: 0 is silence without a device, 100 the sounds as they were made.
+inline constexpr int32_t DefaultVolume = 80;
+inline constexpr int32_t MaxVolume = 100;
+
 inline constexpr std::string_view ExtraSettingsFileName = "zarvo.cfg";
 
 struct ExtraSettings {
@@ -22,6 +26,7 @@ struct ExtraSettings {
     bool Windowed = DefaultWindowed;
     // 0: as fast as the display's refresh; else 30..1000 frames per second at most.
     int32_t MaxFrameRate = DefaultMaxFrameRate;
+    int32_t Volume = DefaultVolume;
 
     bool operator==(const ExtraSettings&) const = default;
 };

@@ -9,6 +9,7 @@
 #include "menu.h"
 #include "platform.h"
 #include "session_hooks.h"
+#include "sound_effects.h"
 
 #include <optional>
 
@@ -87,6 +88,10 @@ private:
     // LocalControls: what a session's tick takes from this machine, as a local tick does.
     KeyState LocalKeys() override;
     void LocalWallHit() override;
+    void TickEffects(uint32_t tick, const TickResult& result, const MatchState& match) override {
+        m_sound.Tick(tick, result, match);
+    }
+    void MatchEndEffect(uint32_t tick, const MatchState& match) override { m_sound.MatchEnd(tick, match); }
     void OnPadEvent(const InputEvent& e);
     void OnStartButton();
     void DrawPadNotice(GuardedDisplay& display);
@@ -104,6 +109,9 @@ private:
     bool m_endRequested = false;
     std::optional<GameError> m_startupError;
     bool m_keyboardFailed = false;
+    SoundEffects m_sound;
+    // Movement ticks this program has run itself: the tick its effects are keyed by.
+    uint32_t m_moveTicks = 0;
 };
 
 }  // namespace zarvo

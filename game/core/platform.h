@@ -8,6 +8,7 @@
 #include "common/install_paths.h"
 #include "keyboard_device.h"
 #include "session_hooks.h"
+#include "sound.h"
 #include "startup_form.h"
 
 #include <filesystem>
@@ -31,6 +32,8 @@ struct Platform {
     ControlsPlatform* controls = nullptr;
     // A network session the program consults; none for a local game.
     SessionHooks* session = nullptr;
+    // Where the effects are played; none: the game is silent.
+    SoundDevice* sound = nullptr;
 };
 
 }  // namespace zarvo

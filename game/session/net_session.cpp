@@ -273,7 +273,8 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
 
     const int ran = m_timeline->RunDue(now, [&](const DueTick& t) {
         if (t.kind == TickKind::Move) return RunMoveTick(state, controls);
-        if (state.timers.tmrTimeLimit.Enabled()) ClockTick(state.match);
+        if (state.timers.tmrTimeLimit.Enabled() && ClockTick(state.match))
+            controls.MatchEndEffect(m_inputs->NextTick(), state.match);
         return true;
     });
     // While waiting, say again what was said: a lost packet must not stall both sides for good.
@@ -341,7 +342,8 @@ bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
     m_waitShown = false;
 
     const TickInputs in = m_inputs->Inputs();
-    for (const StampedCommand& c : in.commands) RunCommand(c, state);
+    for (const StampedCommand& c : in.commands)
+        if (RunCommand(c, state)) controls.MatchEndEffect(m_inputs->NextTick(), state.match);
 
     KeyState local{};
     try {
@@ -363,6 +365,7 @@ bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
         const TickResult result = MoveTick(match, keys, PlacementSeed(m_seed, tick));
         // Only this machine's pads exist, and they all steer its player's ball.
         if (result.wallHit[m_side == Side::Host ? 0 : 1]) controls.LocalWallHit();
+        controls.TickEffects(tick, result, match);
     }
     if (m_faultAt != 0 && tick == m_faultAt) match.Players[1].X += 1;
 
@@ -378,8 +381,9 @@ bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
     return true;
 }
 
-void NetSession::RunCommand(const StampedCommand& command, ProgramState& state) {
+bool NetSession::RunCommand(const StampedCommand& command, ProgramState& state) {
     MatchState& match = state.match;
+    bool closed = false;
     if (command.kind == CommandKind::Play) {
         // From whatever screen this machine shows.
         ShowScreen(match, state.screen, GameScreen::StatePlaying);
@@ -389,8 +393,10 @@ void NetSession::RunCommand(const StampedCommand& command, ProgramState& state) 
         state.timers.tmrMove.SetEnabled(false);
         state.timers.tmrTimeLimit.SetEnabled(false);
         EndMatch(match);
+        closed = true;
     }
     if (command.from == m_side) m_closeIssued = false;
+    return closed;
 }
 
 void NetSession::End(ProgramState& state, const std::string& reason) {

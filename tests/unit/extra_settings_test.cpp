@@ -36,6 +36,7 @@ TEST_F(ExtraSettingsFile, MissingFileFolderOrKeysMeanTheDefaultsSilently) {
     EXPECT_TRUE(defaults.Rumble);
     EXPECT_FALSE(defaults.Windowed);
     EXPECT_EQ(defaults.MaxFrameRate, 0);
+    EXPECT_EQ(defaults.Volume, 80);
 
     for (const fs::path& missing : {file, folder / "no" / "zarvo.cfg"}) {
         const ExtraSettingsLoad load = LoadExtraSettings(missing);
@@ -69,7 +70,9 @@ TEST_F(ExtraSettingsFile, EveryKeyRead) {
           "Rumble = 0\r\n"
           "[Display]\r\n"
           "Windowed = 1\r\n"
-          "MaxFrameRate = 144");  // no line end on the last line
+          "MaxFrameRate = 144\r\n"
+          "[Sound]\r\n"
+          "Volume = 35");  // no line end on the last line
     const ExtraSettingsLoad load = Load();
     EXPECT_TRUE(load.Errors.empty()) << load.Errors.front();
     EXPECT_TRUE(load.LogLines.empty());
@@ -81,6 +84,7 @@ TEST_F(ExtraSettingsFile, EveryKeyRead) {
     EXPECT_FALSE(load.Settings.Rumble);
     EXPECT_TRUE(load.Settings.Windowed);
     EXPECT_EQ(load.Settings.MaxFrameRate, 144);
+    EXPECT_EQ(load.Settings.Volume, 35);
 }
 
 TEST_F(ExtraSettingsFile, AValueThatCannotBeReadKeepsItsDefaultWithOneLine) {
@@ -101,6 +105,9 @@ TEST_F(ExtraSettingsFile, AValueThatCannotBeReadKeepsItsDefaultWithOneLine) {
         {"[Display]\r\nMaxFrameRate = 1001", "zarvo: zarvo.cfg: MaxFrameRate = \"1001\" is not 0 or 30..1000; 0 kept"},
         {"[Display]\r\nMaxFrameRate = 99999999999",
          "zarvo: zarvo.cfg: MaxFrameRate = \"99999999999\" is not a whole number; 0 kept"},
+        {"[Sound]\r\nVolume = 101", "zarvo: zarvo.cfg: Volume = \"101\" is not 0..100; 80 kept"},
+        {"[Sound]\r\nVolume = -1", "zarvo: zarvo.cfg: Volume = \"-1\" is not 0..100; 80 kept"},
+        {"[Sound]\r\nVolume = loud", "zarvo: zarvo.cfg: Volume = \"loud\" is not a whole number; 80 kept"},
         {"[Keys]\r\nPlayer1Left = Enter", "zarvo: zarvo.cfg: Player1Left = \"Enter\" is not a key name; Left kept"},
         {"[Keys]\r\nPlayer2Down = ", "zarvo: zarvo.cfg: Player2Down = \"\" is not a key name; S kept"},
         {"[Keys]\r\nPlayer2Up = F20", "zarvo: zarvo.cfg: Player2Up = \"F20\" is not a key name; W kept"},
@@ -123,6 +130,12 @@ TEST_F(ExtraSettingsFile, GoodValuesAtTheEdgesOfTheirRanges) {
         const ExtraSettingsLoad load = Load();
         EXPECT_TRUE(load.Errors.empty()) << text;
         EXPECT_EQ(load.Settings.MaxFrameRate, rate);
+    }
+    for (const auto& [text, volume] : {std::pair{"0", 0}, {"100", 100}, {"1", 1}}) {
+        Write(std::string("[Sound]\r\nVolume = ") + text + "\r\n");
+        const ExtraSettingsLoad load = Load();
+        EXPECT_TRUE(load.Errors.empty()) << text;
+        EXPECT_EQ(load.Settings.Volume, volume);
     }
 }
 
