@@ -63,10 +63,7 @@ TEST(Sounds, EachEffectAtItsTick) {
          {},
          "move 300 221\npress\nframes 1\nmove 331 221\npress\nframes 1\nsounds\n",
          {"click 0 0"}},
-        {"a pad plugged in",
-         {},
-         "pad add 4\nframes 1\nsounds\n",
-         {"pad 0 0"}},
+        {"a pad plugged in", {}, "pad add 4\nframes 1\nsounds\n", {"pad 0 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,7 +82,8 @@ TEST(Sounds, EachCallPrintsOnlyWhatCameSinceTheLastAndTheRestOfTheOutputIsUnchan
     EXPECT_EQ(Sounds(withSounds), (std::vector<std::string>{"wall 1 -87", "replace 33 0"}));
     ASSERT_EQ(withSounds.lines.size(), 3u);
     EXPECT_EQ(withSounds.lines[0], R"({"sound":"wall","tick":1,"pan":-87})");
-    const SimRun without = RunSim(folder, OneTickPerFrame + "set Players.1.X 60\nset Players.1.MX -10\nframes 41\nstate\n");
+    const SimRun without =
+        RunSim(folder, OneTickPerFrame + "set Players.1.X 60\nset Players.1.MX -10\nframes 41\nstate\n");
     ASSERT_EQ(without.lines.size(), 1u);
     EXPECT_EQ(without.lines[0], withSounds.lines[1]) << "asking for sounds changes nothing else";
 }

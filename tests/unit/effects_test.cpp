@@ -67,8 +67,8 @@ TEST(Effects, PanFollowsTheFieldAndStaysInRange) {
     const struct {
         double x;
         int32_t dispX, pan;
-    } cases[] = {{0, 800, -100},  {800, 800, 100}, {400, 800, 0},  {51, 800, -87}, {749, 800, 87},
-                 {-30, 800, -100}, {900, 800, 100}, {100, 0, 0},    {321, 641, 0}};
+    } cases[] = {{0, 800, -100},   {800, 800, 100}, {400, 800, 0}, {51, 800, -87}, {749, 800, 87},
+                 {-30, 800, -100}, {900, 800, 100}, {100, 0, 0},   {321, 641, 0}};
     for (const auto& c : cases) EXPECT_EQ(PanFor(c.x, c.dispX), c.pan) << c.x << " on " << c.dispX;
 }
 
