@@ -10,6 +10,7 @@
 #include "sdl_events.h"
 #include "sdl_keyboard.h"
 #include "sdl_session.h"
+#include "sdl_sound.h"
 #include "startup_window.h"
 
 #include <filesystem>
@@ -34,6 +35,7 @@ struct SdlPlatform {
     SdlControls controls;
     SdlEvents events;
     SdlKeyboard keyboard;
+    SdlSound sound;
     Platform platform;
 };
 

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path out_dir = argv[1];
         std::filesystem::create_directories(out_dir);
         for (const auto& sound : soundgen::MakeAllSounds())
-            soundgen::WriteFileBytes(out_dir / sound.file_name, soundgen::EncodeWav(sound.samples, soundgen::kSampleRate));
+            soundgen::WriteFileBytes(out_dir / sound.file_name,
+                                     soundgen::EncodeWav(sound.samples, soundgen::kSampleRate));
     } catch (const std::exception& e) {
         std::cerr << "zarvo-soundgen: " << e.what() << '\n';
         return 1;

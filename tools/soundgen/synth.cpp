@@ -107,8 +107,7 @@ std::vector<Sound> MakeAllSounds() {
                 {0, 120, 95, 70, 0.3, 30, 0.5, 0, false}}),
         // Back in play: two notes going up.
         Render("replace.wav", 240,
-               {{0, 110, 523.25, 523.25, 0.4, 60, 3, 0.2, false},
-                {110, 130, 783.99, 783.99, 0.4, 70, 3, 0.2, false}}),
+               {{0, 110, 523.25, 523.25, 0.4, 60, 3, 0.2, false}, {110, 130, 783.99, 783.99, 0.4, 70, 3, 0.2, false}}),
         // A winner: a major arpeggio rising to the octave.
         Render("win.wav", 490,
                {{0, 490, 523.25, 523.25, 0.26, 110, 4, 0.15, false},
@@ -116,9 +115,9 @@ std::vector<Sound> MakeAllSounds() {
                 {220, 270, 783.99, 783.99, 0.26, 110, 4, 0.15, false},
                 {330, 160, 1046.5, 1046.5, 0.3, 90, 4, 0.15, false}}),
         // A draw: two even notes going down.
-        Render("draw.wav", 430,
-               {{0, 200, 392.0, 392.0, 0.45, 110, 4, 0.35, false},
-                {170, 260, 329.63, 329.63, 0.45, 120, 4, 0.35, false}}),
+        Render(
+            "draw.wav", 430,
+            {{0, 200, 392.0, 392.0, 0.45, 110, 4, 0.35, false}, {170, 260, 329.63, 329.63, 0.45, 120, 4, 0.35, false}}),
         // A click: a tick too short to be a note.
         Render("click.wav", 30, {{0, 30, 2200, 1800, 0.5, 4, 0.2, 0, false}, {0, 8, 0, 0, 0.25, 1.5, 0.1, 0, true}}),
         // A pad is there: two quick blips going up.

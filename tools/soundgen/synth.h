@@ -13,7 +13,7 @@ inline constexpr int kSampleRate = 48000;
 inline constexpr int kMaxSamples = kSampleRate / 2;
 
 struct Sound {
-    std::string file_name;  // "wall.wav"
+    std::string file_name;         // "wall.wav"
     std::vector<int16_t> samples;  // mono
 };
 

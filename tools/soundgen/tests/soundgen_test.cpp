@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSoundDir = ZARVO_SOUND_DIR;
-const std::set<std::string> kNames = {"bounce.wav", "wall.wav", "replace.wav", "win.wav",
+const std::set<std::string> kNames = {"bounce.wav", "wall.wav",  "replace.wav", "win.wav",
                                       "draw.wav",   "click.wav", "pad.wav"};
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
