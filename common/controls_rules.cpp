@@ -47,5 +47,6 @@ std::vector<std::size_t> RefuseBindings(BindingScans& bindings) {
 bool AllowedFirstPadPlays(int32_t n) { return n == 1 || n == 2; }
 bool AllowedSwitch(int32_t n) { return n == 0 || n == 1; }
 bool AllowedFrameRate(int32_t n) { return n == 0 || (n >= 30 && n <= 1000); }
+bool AllowedVolume(int32_t n) { return n >= 0 && n <= 100; }
 
 }  // namespace zarvo

@@ -52,11 +52,14 @@ inline constexpr int32_t DefaultFirstPadPlays = 2;
 inline constexpr bool DefaultRumble = true;
 inline constexpr bool DefaultWindowed = false;
 inline constexpr int32_t DefaultMaxFrameRate = 0;
+// [Sound] Volume: 0 is silence without a device, 100 the sounds as they were made.
+inline constexpr int32_t DefaultVolume = 80;
 
 // The whole numbers beside the keys: FirstPadPlays 1 or 2; Rumble and Windowed 0 or 1; MaxFrameRate 0 (the
-// display's refresh) or 30..1000.
+// display's refresh) or 30..1000; Volume 0..100.
 bool AllowedFirstPadPlays(int32_t n);
 bool AllowedSwitch(int32_t n);
 bool AllowedFrameRate(int32_t n);
+bool AllowedVolume(int32_t n);
 
 }  // namespace zarvo

@@ -54,6 +54,7 @@ ControlsLoad ReadControls(const std::filesystem::path& file) {
     s.rumble = ReadNumber(file, "Pads", "Rumble", s.rumble ? 1 : 0, AllowedSwitch) == 1;
     s.windowed = ReadNumber(file, "Display", "Windowed", s.windowed ? 1 : 0, AllowedSwitch) == 1;
     s.maxFrameRate = ReadNumber(file, "Display", "MaxFrameRate", s.maxFrameRate, AllowedFrameRate);
+    s.volume = ReadNumber(file, "Sound", "Volume", s.volume, AllowedVolume);
     return load;
 }
 
@@ -69,6 +70,7 @@ std::vector<ProfileEntry> ControlsEntries(const ControlsSettings& settings) {
     entries.push_back({"Pads", "Rumble", settings.rumble ? "1" : "0"});
     entries.push_back({"Display", "Windowed", settings.windowed ? "1" : "0"});
     entries.push_back({"Display", "MaxFrameRate", std::to_string(settings.maxFrameRate)});
+    entries.push_back({"Sound", "Volume", std::to_string(settings.volume)});
     return entries;
 }
 

@@ -1,4 +1,5 @@
-// zarvo.cfg as the game reads it: the eight key bindings, the pads, the window and the frame-rate cap.
+// zarvo.cfg as the game reads it: the eight key bindings, the pads, the window, the frame-rate cap and the
+// sound's volume.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct ControlsSettings {
     bool rumble = DefaultRumble;
     bool windowed = DefaultWindowed;
     int32_t maxFrameRate = DefaultMaxFrameRate;
+    int32_t volume = DefaultVolume;
 
     bool operator==(const ControlsSettings&) const = default;
 };

@@ -24,7 +24,7 @@ namespace zarvo::config {
 namespace {
 
 constexpr int kClientWidth = 313;
-constexpr int kClientHeight = 305;
+constexpr int kClientHeight = 329;
 constexpr int kKeyRowTop = 36;
 constexpr int kKeyRowStep = 26;
 constexpr std::array<int, 2> kPlayerColumn{96, 200};
@@ -61,10 +61,10 @@ QString LayoutName(const QKeyEvent& event) {
 }
 
 // A value that is present and a whole number the game takes, or nothing.
-std::optional<int32_t> FrameRateOf(const QString& text) {
+std::optional<int32_t> NumberOf(const QString& text, bool (*allowed)(int32_t)) {
     bool ok = false;
-    const int rate = text.trimmed().toInt(&ok, 10);
-    return ok && AllowedFrameRate(rate) ? std::optional<int32_t>(rate) : std::nullopt;
+    const int n = text.trimmed().toInt(&ok, 10);
+    return ok && allowed(n) ? std::optional<int32_t>(n) : std::nullopt;
 }
 
 }  // namespace
@@ -193,7 +193,14 @@ void FrmControls::BuildControls() {
     txtFrameRate->setGeometry(200, 226, 49, 19);
     AddLabel("lblFrameRateUnit", QStringLiteral("к/с"), QRect(253, 229, 25, 17));
 
-    lblRefused = AddLabel("lblRefused", QString(), QRect(16, 248, 281, 30), false);
+    AddLabel("lblVolume", QStringLiteral("Звук:"), QRect(16, 253, 153, 17));
+    txtVolume = new QLineEdit(this);
+    txtVolume->setObjectName(QStringLiteral("txtVolume"));
+    txtVolume->setToolTip(QStringLiteral("0 — без звука, иначе громкость до 100"));
+    txtVolume->setGeometry(200, 250, 49, 19);
+    AddLabel("lblVolumeUnit", QStringLiteral("из 100"), QRect(253, 253, 50, 17));
+
+    lblRefused = AddLabel("lblRefused", QString(), QRect(16, 272, 281, 30), false);
     lblRefused->setWordWrap(true);
     lblRefused->setStyleSheet(QStringLiteral("color: #c00000"));
 
@@ -210,7 +217,8 @@ void FrmControls::SetFocusOrder() {
         setTabOrder(previous, button);
         previous = button;
     }
-    for (QWidget* next : std::initializer_list<QWidget*>{cmbFirstPad, chkRumble, chkWindowed, txtFrameRate}) {
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{cmbFirstPad, chkRumble, chkWindowed, txtFrameRate, txtVolume}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -231,6 +239,7 @@ void FrmControls::LoadSettings() {
     chkRumble->setChecked(s.rumble);
     chkWindowed->setChecked(s.windowed);
     txtFrameRate->setText(QString::number(s.maxFrameRate));
+    txtVolume->setText(QString::number(s.volume));
     if (!load.refused.empty()) {
         QStringList names;
         for (const std::size_t i : load.refused) names << BindingCaption(i);
@@ -278,7 +287,7 @@ void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& lay
     lblRefused->clear();
 }
 
-// One click is one replace of the file; a cap the game would not take is left out and said so.
+// One click is one replace of the file; a cap or a volume the game would not take is left out and said so.
 void FrmControls::SaveSettings() {
     if (!loaded_) LoadSettings();
     ControlsSettings s;
@@ -286,14 +295,16 @@ void FrmControls::SaveSettings() {
     s.firstPadPlays = cmbFirstPad->currentIndex() + 1;
     s.rumble = chkRumble->isChecked();
     s.windowed = chkWindowed->isChecked();
-    const std::optional<int32_t> rate = FrameRateOf(txtFrameRate->text());
+    const std::optional<int32_t> rate = NumberOf(txtFrameRate->text(), AllowedFrameRate);
+    const std::optional<int32_t> volume = NumberOf(txtVolume->text(), AllowedVolume);
     s.maxFrameRate = rate.value_or(0);
+    s.volume = volume.value_or(DefaultVolume);
     std::vector<ProfileEntry> entries = ControlsEntries(s);
-    if (!rate) {
-        std::erase_if(entries, [](const ProfileEntry& entry) { return entry.key == "MaxFrameRate"; });
-    }
+    std::erase_if(entries, [&](const ProfileEntry& entry) {
+        return (!rate && entry.key == "MaxFrameRate") || (!volume && entry.key == "Volume");
+    });
     const std::error_code failure = Store(entries);
-    if (!failure && rate) return;
+    if (!failure && rate && volume) return;
     const QString file =
         ControlsFile().empty() ? QStringLiteral("~/.config/zarvo/zarvo.cfg") : FromPath(ControlsFile());
     warn_(this, QStringLiteral("Не сохранено"),

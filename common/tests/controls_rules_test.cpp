@@ -123,6 +123,7 @@ TEST(ControlsRules, NumberRanges) {
         {AllowedFirstPadPlays, {1, 2}, {0, 3, -1}},
         {AllowedSwitch, {0, 1}, {-1, 2}},
         {AllowedFrameRate, {0, 30, 144, 1000}, {1, 29, 1001, -30, INT32_MIN}},
+        {AllowedVolume, {0, 1, 80, 100}, {-1, 101, INT32_MIN, INT32_MAX}},
     };
     for (const auto& c : cases) {
         for (int32_t n : c.in) EXPECT_TRUE(c.allowed(n)) << n;

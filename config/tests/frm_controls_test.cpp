@@ -31,13 +31,15 @@ std::filesystem::path ToStd(const QString& s) { return QFile::encodeName(s).toSt
 int ScanOf(const char* name) { return KeyByName(name)->Scan; }
 
 // Everything the game takes from a file, by the scan codes it steers with.
-ExtraSettings Expected(std::array<const char*, 8> keys, int32_t firstPad, bool rumble, bool windowed, int32_t cap) {
+ExtraSettings Expected(std::array<const char*, 8> keys, int32_t firstPad, bool rumble, bool windowed, int32_t cap,
+                       int32_t volume = DefaultVolume) {
     ExtraSettings s;
     for (std::size_t i = 0; i < keys.size(); ++i) s.Keys.Scan[i] = ScanOf(keys[i]);
     s.FirstPadPlays = firstPad;
     s.Rumble = rumble;
     s.Windowed = windowed;
     s.MaxFrameRate = cap;
+    s.Volume = volume;
     return s;
 }
 
@@ -141,6 +143,7 @@ void FrmControlsTest::opensWithTheGamesDefaultsWithoutAFile() {
     QVERIFY(Child<QCheckBox>("chkRumble")->isChecked());
     QVERIFY(!Child<QCheckBox>("chkWindowed")->isChecked());
     QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QLineEdit>("txtVolume")->text(), QStringLiteral("80"));
     QVERIFY(Refused().isEmpty());
     QVERIFY(titles_.isEmpty());
     QVERIFY(!QFile::exists(File()));  // opening writes nothing
@@ -154,27 +157,32 @@ void FrmControlsTest::showsWhatTheGameReads_data() {
     QTest::addColumn<bool>("rumble");
     QTest::addColumn<bool>("windowed");
     QTest::addColumn<QString>("cap");
+    QTest::addColumn<QString>("volume");
     QTest::addColumn<QString>("refused");
     QTest::newRow("every key changed")
         << QByteArray("[Keys]\r\nPlayer1Left = Keypad 4\r\nPlayer1Right = keypad 6\r\nPlayer1Up = Keypad 8\r\n"
                       "Player1Down = Keypad 5\r\nPlayer2Left = F\r\nPlayer2Right = h\r\nPlayer2Up = T\r\n"
                       "Player2Down = G\r\n[Pads]\r\nFirstPadPlays = 1\r\nRumble = 0\r\n[Display]\r\nWindowed = 1\r\n"
-                      "MaxFrameRate = 144\r\n")
+                      "MaxFrameRate = 144\r\n[Sound]\r\nVolume = 0\r\n")
         << QStringList{"Keypad 4", "Keypad 6", "Keypad 8", "Keypad 5", "F", "H", "T", "G"} << 0 << false << true
         << "144"
+        << "0"
         << "";
     QTest::newRow("unreadable values keep their defaults")
         << QByteArray("[Keys]\nPlayer1Up = Nonsense\nPlayer2Up =\n[Pads]\nFirstPadPlays = 3\nRumble = 1 ; off\n"
-                      "[Display] ; window\nWindowed = 1\n")
+                      "[Display] ; window\nWindowed = 1\n[Sound]\nVolume = 101\n")
         << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "0"
+        << "80"
         << "";
     QTest::newRow("a cap below 30") << QByteArray("[Display]\nMaxFrameRate = 20\n")
                                     << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true
                                     << false << "0"
+                                    << "80"
                                     << "";
     QTest::newRow("reserved and twice bound keys")
         << QByteArray("[Keys]\nPlayer1Left = Escape\nPlayer2Right = Left\nPlayer1Up = Return\nPlayer2Down = X\n")
         << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "X"} << 1 << true << false << "0"
+        << "80"
         << "Игрок 1, влево; Игрок 1, вверх; Игрок 2, вправо";
 }
 
@@ -188,6 +196,7 @@ void FrmControlsTest::showsWhatTheGameReads() {
     QTEST(Child<QCheckBox>("chkRumble")->isChecked(), "rumble");
     QTEST(Child<QCheckBox>("chkWindowed")->isChecked(), "windowed");
     QTEST(Child<QLineEdit>("txtFrameRate")->text(), "cap");
+    QTEST(Child<QLineEdit>("txtVolume")->text(), "volume");
     QFETCH(QString, refused);
     QCOMPARE(Refused().isEmpty(), refused.isEmpty());
     QVERIFY2(Refused().contains(refused), qPrintable(Refused()));
@@ -202,13 +211,16 @@ void FrmControlsTest::readsFilesAsTheGameDoes_data() {
     QTest::newRow("crlf, every key") << QByteArray(
         "[Keys]\r\nPlayer1Left = Q\r\nPlayer1Right = E\r\nPlayer1Up = 2\r\nPlayer1Down = Z\r\nPlayer2Left = Left\r\n"
         "Player2Right = Right\r\nPlayer2Up = Up\r\nPlayer2Down = Down\r\n[Pads]\r\nFirstPadPlays = 1\r\n"
-        "Rumble = 0\r\n[Display]\r\nWindowed = 1\r\nMaxFrameRate = 1000\r\n");
+        "Rumble = 0\r\n[Display]\r\nWindowed = 1\r\nMaxFrameRate = 1000\r\n[Sound]\r\nVolume = 100\r\n");
     QTest::newRow("tight and loose separators")
         << QByteArray("[Keys]\nPlayer1Left=Q\nPlayer1Right =  \tE\t \nPlayer1Up  = 2\n[Display]\nMaxFrameRate=30\n"
                       "Windowed =\n");
     QTest::newRow("signs and junk numbers")
         << QByteArray("[Pads]\nFirstPadPlays = +1\nRumble = -0\n[Display]\nMaxFrameRate = +-60\nWindowed = 1x\n");
     QTest::newRow("huge numbers") << QByteArray("[Display]\nMaxFrameRate = 99999999999\nWindowed = 2147483648\n");
+    QTest::newRow("volumes at and past the ends")
+        << QByteArray("[Sound]\nVolume = -0\n[Sound]\nVolume = 50\n[sound]\nVolume = 7\n");
+    QTest::newRow("a volume past 100") << QByteArray("[Sound]\nVolume = 100.0\n");
     QTest::newRow("comments and headers the reader does not know")
         << QByteArray("; keys\n[Keys] ; SDL names\nPlayer1Left = Q\n[keys]\nPlayer1Right = E\n[Keys]\n"
                       "Player1Up = W ; up\nPlayer1Down = ;\nPlayer2Left = =\n");
@@ -233,6 +245,7 @@ void FrmControlsTest::readsFilesAsTheGameDoes() {
     QCOMPARE(tool.settings.rumble, game.Settings.Rumble);
     QCOMPARE(tool.settings.windowed, game.Settings.Windowed);
     QCOMPARE(tool.settings.maxFrameRate, game.Settings.MaxFrameRate);
+    QCOMPARE(tool.settings.volume, game.Settings.Volume);
     std::vector<std::string> refusedLines;
     for (const std::size_t i : tool.refused) {
         refusedLines.push_back("Keys: " + std::string(BindingSettingNames[i]) + " refused, default kept");
@@ -369,12 +382,13 @@ void FrmControlsTest::savesWhatTheGameReadsBack() {
     Child<QCheckBox>("chkRumble")->setChecked(false);
     Child<QCheckBox>("chkWindowed")->setChecked(true);
     Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral(" 144 "));
+    Child<QLineEdit>("txtVolume")->setText(QStringLiteral("35"));
     Save();
     QVERIFY(titles_.isEmpty());
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
     QVERIFY(game.Errors.empty());
     QVERIFY(game.LogLines.empty());
-    QCOMPARE(game.Settings, Expected({"A", "Right", "Up", "Down", "Q", "D", "W", "S"}, 1, false, true, 144));
+    QCOMPARE(game.Settings, Expected({"A", "Right", "Up", "Down", "Q", "D", "W", "S"}, 1, false, true, 144, 35));
 
     // A second dialog shows what the first saved.
     form_.reset();
@@ -385,6 +399,7 @@ void FrmControlsTest::savesWhatTheGameReadsBack() {
     QVERIFY(!Child<QCheckBox>("chkRumble")->isChecked());
     QVERIFY(Child<QCheckBox>("chkWindowed")->isChecked());
     QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("144"));
+    QCOMPARE(Child<QLineEdit>("txtVolume")->text(), QStringLiteral("35"));
 }
 
 void FrmControlsTest::aSaveKeepsOtherLinesAndWritesNoComment() {
@@ -415,7 +430,7 @@ void FrmControlsTest::aNewFileHoldsEveryKeyByItsTableName() {
              QByteArray("[Keys]\r\nPlayer1Left = Left\r\nPlayer1Right = Right\r\nPlayer1Up = Keypad 8\r\n"
                         "Player1Down = Down\r\nPlayer2Left = A\r\nPlayer2Right = D\r\nPlayer2Up = W\r\n"
                         "Player2Down = Space\r\n[Pads]\r\nFirstPadPlays = 2\r\nRumble = 1\r\n"
-                        "[Display]\r\nWindowed = 0\r\nMaxFrameRate = 0\r\n"));
+                        "[Display]\r\nWindowed = 0\r\nMaxFrameRate = 0\r\n[Sound]\r\nVolume = 80\r\n"));
 }
 
 void FrmControlsTest::failedSavesShowTheBox_data() {
@@ -424,12 +439,13 @@ void FrmControlsTest::failedSavesShowTheBox_data() {
     QTest::newRow("no data folder") << "folder" << QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("read-only file") << "readonly" << QString::fromLocal8Bit(std::strerror(EACCES));
     QTest::newRow("a cap the game would not take") << "cap" << QStringLiteral("недопустимое значение");
+    QTest::newRow("a volume the game would not take") << "volume" << QStringLiteral("недопустимое значение");
 }
 
 void FrmControlsTest::failedSavesShowTheBox() {
     QFETCH(QString, fault);
     QFETCH(QString, reason);
-    const QByteArray before("[Pads]\nRumble = 1\n[Display]\nMaxFrameRate = 60\n");
+    const QByteArray before("[Pads]\nRumble = 1\n[Display]\nMaxFrameRate = 60\n[Sound]\nVolume = 40\n");
     if (fault == "folder") {
         QVERIFY(QDir(folder_->path() + "/kestrum").removeRecursively());
     } else {
@@ -439,13 +455,15 @@ void FrmControlsTest::failedSavesShowTheBox() {
     Open();
     Child<QCheckBox>("chkRumble")->setChecked(false);
     if (fault == "cap") Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral("20"));
+    if (fault == "volume") Child<QLineEdit>("txtVolume")->setText(QStringLiteral("120"));
     Save();
     QCOMPARE(titles_, QStringList{kFailedTitle});
     QCOMPARE(texts_.front(), QStringLiteral("Не удалось сохранить ") + File() + QStringLiteral(": ") + reason);
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
-    if (fault == "cap") {
+    if (fault == "cap" || fault == "volume") {
         QVERIFY(!game.Settings.Rumble);  // the rest is saved
         QCOMPARE(game.Settings.MaxFrameRate, 60);
+        QCOMPARE(game.Settings.Volume, 40);
     } else if (fault == "readonly") {
         QFile file(File());
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -89,8 +89,7 @@ ExtraSettings ReadAll(Reader& reader, std::vector<std::string>& logLines) {
     s.Rumble = reader.Number("Pads", "Rumble", s.Rumble ? 1 : 0, AllowedSwitch, "0 or 1") == 1;
     s.Windowed = reader.Number("Display", "Windowed", s.Windowed ? 1 : 0, AllowedSwitch, "0 or 1") == 1;
     s.MaxFrameRate = reader.Number("Display", "MaxFrameRate", s.MaxFrameRate, AllowedFrameRate, "0 or 30..1000");
-    s.Volume = reader.Number(
-        "Sound", "Volume", s.Volume, [](int32_t v) { return v >= 0 && v <= MaxVolume; }, "0..100");
+    s.Volume = reader.Number("Sound", "Volume", s.Volume, AllowedVolume, "0..100");
     return s;
 }
 

@@ -12,10 +12,6 @@
 
 namespace zarvo {
 
-// [Sound] Volume: 0 is silence without a device, 100 the sounds as they were made.
-inline constexpr int32_t DefaultVolume = 80;
-inline constexpr int32_t MaxVolume = 100;
-
 inline constexpr std::string_view ExtraSettingsFileName = "zarvo.cfg";
 
 struct ExtraSettings {

@@ -61,6 +61,7 @@ void RequireSame(const zarvo::ExtraSettings& game, const zarvo::config::Controls
     Require(game.Rumble == tool.rumble);
     Require(game.Windowed == tool.windowed);
     Require(game.MaxFrameRate == tool.maxFrameRate);
+    Require(game.Volume == tool.volume);
 }
 
 }  // namespace

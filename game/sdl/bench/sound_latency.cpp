@@ -98,11 +98,12 @@ int main(int argc, char** argv) {
         }
         sound.Tick(tick, result, match);
     }
-    const double bound = TickUs / 1000.0 + 1000.0 * zarvo::sdl::SdlSound::BufferFrames / zarvo::sdl::SdlSound::Frequency;
+    const double bound =
+        TickUs / 1000.0 + 1000.0 * zarvo::sdl::SdlSound::BufferFrames / zarvo::sdl::SdlSound::Frequency;
     std::cout.setf(std::ios::fixed);
     std::cout.precision(2);
-    std::cout << "sound latency over " << events << " effects, driver " << SDL_GetCurrentAudioDriver()
-              << ", buffer " << zarvo::sdl::SdlSound::BufferFrames << " frames\n";
+    std::cout << "sound latency over " << events << " effects, driver " << SDL_GetCurrentAudioDriver() << ", buffer "
+              << zarvo::sdl::SdlSound::BufferFrames << " frames\n";
     std::cout << "  from the tick's due time: p50 " << Percentile(fromDue, 0.5) << " ms, p99 "
               << Percentile(fromDue, 0.99) << " ms, max " << Percentile(fromDue, 1) << " ms\n";
     std::cout << "  from the tick running:    p50 " << Percentile(fromRun, 0.5) << " ms, p99 "
