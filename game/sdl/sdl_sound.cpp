@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zarvo::sdl {
 
 std::pair<uint8_t, uint8_t> PanLevels(int32_t pan) {
@@ -13,6 +16,31 @@ std::pair<uint8_t, uint8_t> PanLevels(int32_t pan) {
     const auto side = [](int32_t away) { return static_cast<uint8_t>(255 - (255 * away + 50) / 100); };
     return {p > 0 ? side(p) : uint8_t{255}, p < 0 ? side(-p) : uint8_t{255}};
 }
+
+namespace {
+
+// ALSA's library writes its own lines on standard error while SDL tries a card that is not there; the game
+// says one line of its own instead, so the attempt runs with standard error on /dev/null.
+class QuietStderr {
+public:
+    QuietStderr() : m_saved(dup(STDERR_FILENO)) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        if (m_saved < 0) return;
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int m_saved;
+};
+
+}  // namespace
 
 SdlSound::~SdlSound() { Close(); }
 
@@ -29,15 +57,18 @@ void SdlSound::Close() {
 
 std::optional<std::string> SdlSound::Open(const std::filesystem::path& folder, int32_t volume) {
     Close();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string(SDL_GetError());
-    m_subsystem = true;
-    // No changes allowed: SDL converts to the device, so the buffer stays as short as asked.
-    if (Mix_OpenAudioDevice(Frequency, AUDIO_S16SYS, 2, BufferFrames, nullptr, 0) != 0) {
+    {
+        const QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return std::string(SDL_GetError());
+        m_subsystem = true;
+        // No changes allowed: SDL converts to the device, so the buffer stays as short as asked.
+        if (Mix_OpenAudioDevice(Frequency, AUDIO_S16SYS, 2, BufferFrames, nullptr, 0) == 0) m_open = true;
+    }
+    if (!m_open) {
         const std::string reason = Mix_GetError();
         Close();
         return reason;
     }
-    m_open = true;
     Mix_AllocateChannels(Channels);
     for (int k = 0; k < EffectKindCount; ++k) {
         const std::filesystem::path file = folder / (std::string(EffectName(static_cast<EffectKind>(k))) + ".wav");

@@ -110,6 +110,8 @@ wait_for_end() {
 
 xvfb_start DISPLAY "${screen_w}x${screen_h}x24" || fail "no X display could be started"
 export DISPLAY
+# A silent audio driver that always opens: what the game says must not depend on the machine's sound cards.
+export SDL_AUDIODRIVER=dummy
 echo "X display $DISPLAY, field at ${box_w}x${box_h}+${box_x}+${box_y}"
 
 # --- Xvfb has no vsync: the flips keep to the 60 Hz refresh on their own, on average to a third of a
