@@ -48,5 +48,6 @@ bool AllowedFirstPadPlays(int32_t n) { return n == 1 || n == 2; }
 bool AllowedSwitch(int32_t n) { return n == 0 || n == 1; }
 bool AllowedFrameRate(int32_t n) { return n == 0 || CapsFrameRate(n); }
 bool CapsFrameRate(int32_t n) { return n >= LowestFrameRateCap && n <= HighestFrameRateCap; }
+bool AllowedVolume(int32_t n) { return n >= 0 && n <= 100; }
 
 }  // namespace zarvo

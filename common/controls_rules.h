@@ -61,11 +61,12 @@ inline constexpr int32_t HighestFrameRateCap = 1000;
 inline constexpr int32_t FormerLowestFrameRateCap = 30;
 
 // The whole numbers beside the keys: FirstPadPlays 1 or 2; Rumble and Windowed 0 or 1; MaxFrameRate 0 (the
-// display's refresh) or LowestFrameRateCap..HighestFrameRateCap.
+// display's refresh) or LowestFrameRateCap..HighestFrameRateCap; Volume 0..100.
 bool AllowedFirstPadPlays(int32_t n);
 bool AllowedSwitch(int32_t n);
 bool AllowedFrameRate(int32_t n);
 // A cap the frame pacing applies: in the range, 0 excluded.
 bool CapsFrameRate(int32_t n);
+bool AllowedVolume(int32_t n);
 
 }  // namespace zarvo

@@ -305,7 +305,7 @@ std::vector<ExtraSettingEntry> ControlsEntries(const ExtraSettings& settings) {
             entries.push_back(
                 {std::string(KeysSection), std::string(BindingSettingNames[i]), std::string(key->SdlName)});
     for (const NumberSetting& s : NumberTable) {
-        if (s.Section != "Pads" && s.Section != "Display") continue;
+        if (s.Section != "Pads" && s.Section != "Display" && s.Section != "Sound") continue;
         const int32_t n = s.Number ? settings.*s.Number : (settings.*s.Switch ? 1 : 0);
         entries.push_back({std::string(s.Section), std::string(s.Key), std::to_string(n)});
     }

@@ -18,7 +18,8 @@ namespace zarvo {
 inline constexpr std::string_view ExtraSettingsFileName = "zarvo.cfg";
 
 // The sections that later parts of the game read; nothing acts on them yet.
-inline constexpr int32_t DefaultVolume = 80;       // [Sound] Volume, 0..100
+// [Sound] Volume, 0..100: 0 is silence without a device, 100 the sounds as they were made.
+inline constexpr int32_t DefaultVolume = 80;
 inline constexpr int32_t DefaultKeepReplays = 20;  // [Replays] Keep, 0..1000; 0 keeps none
 inline constexpr int32_t MostKeptReplays = 1000;
 inline constexpr int32_t DefaultInputDelay = 1;    // [Net] InputDelay, 0..10 ticks
@@ -102,8 +103,8 @@ struct ExtraSettingEntry {
 };
 
 // What the settings tool's controls dialog writes: the bindings (a scan code the key table does not know has no
-// name and is left out), the pads, the window and the frame-rate cap. The sections the dialog shows nothing of
-// are left as the file has them.
+// name and is left out), the pads, the window, the frame-rate cap and the volume. The sections the dialog shows
+// nothing of are left as the file has them.
 std::vector<ExtraSettingEntry> ControlsEntries(const ExtraSettings& settings);
 
 }  // namespace zarvo

@@ -31,7 +31,7 @@ namespace zarvo::config {
 namespace {
 
 constexpr int kClientWidth = 313;
-constexpr int kClientHeight = 305;
+constexpr int kClientHeight = 329;
 constexpr int kKeyRowTop = 36;
 constexpr int kKeyRowStep = 26;
 constexpr std::array<int, 2> kPlayerColumn{96, 200};
@@ -88,10 +88,10 @@ QString LayoutName(const QKeyEvent& event) {
 }
 
 // A value that is present and a whole number the game takes, or nothing.
-std::optional<int32_t> FrameRateOf(const QString& text) {
+std::optional<int32_t> NumberOf(const QString& text, bool (*allowed)(int32_t)) {
     bool ok = false;
-    const int rate = text.trimmed().toInt(&ok, 10);
-    return ok && AllowedFrameRate(rate) ? std::optional<int32_t>(rate) : std::nullopt;
+    const int n = text.trimmed().toInt(&ok, 10);
+    return ok && allowed(n) ? std::optional<int32_t>(n) : std::nullopt;
 }
 
 }  // namespace
@@ -252,7 +252,14 @@ void FrmControls::BuildControls() {
     txtFrameRate->setGeometry(200, 226, 49, 19);
     AddLabel("lblFrameRateUnit", QStringLiteral("к/с"), QRect(253, 229, 25, 17));
 
-    lblRefused = AddLabel("lblRefused", QString(), QRect(16, 248, 281, 30), false);
+    AddLabel("lblVolume", QStringLiteral("Звук:"), QRect(16, 253, 153, 17));
+    txtVolume = new QLineEdit(content_);
+    txtVolume->setObjectName(QStringLiteral("txtVolume"));
+    txtVolume->setToolTip(QStringLiteral("0 — без звука, иначе громкость до 100"));
+    txtVolume->setGeometry(200, 250, 49, 19);
+    AddLabel("lblVolumeUnit", QStringLiteral("из 100"), QRect(253, 253, 50, 17));
+
+    lblRefused = AddLabel("lblRefused", QString(), QRect(16, 272, 281, 30), false);
     lblRefused->setWordWrap(true);
     lblRefused->setStyleSheet(QStringLiteral("color: #c00000"));
 
@@ -269,7 +276,8 @@ void FrmControls::SetFocusOrder() {
         setTabOrder(previous, button);
         previous = button;
     }
-    for (QWidget* next : std::initializer_list<QWidget*>{cmbFirstPad, chkRumble, chkWindowed, txtFrameRate}) {
+    for (QWidget* next :
+         std::initializer_list<QWidget*>{cmbFirstPad, chkRumble, chkWindowed, txtFrameRate, txtVolume}) {
         setTabOrder(previous, next);
         previous = next;
     }
@@ -307,6 +315,7 @@ void FrmControls::LoadSettings() {
     chkRumble->setChecked(s.Rumble);
     chkWindowed->setChecked(s.Windowed);
     txtFrameRate->setText(QString::number(s.MaxFrameRate));
+    txtVolume->setText(QString::number(s.Volume));
     QStringList lines;
     for (std::size_t i = 0; i < BindingCount; ++i) {
         if (load.UnknownKeyNames[i].empty()) continue;
@@ -368,7 +377,7 @@ void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& lay
     lblRefused->setToolTip({});
 }
 
-// One click is one replace of the file; a cap the game would not take is left out and said so.
+// One click is one replace of the file; a cap or a volume the game would not take is left out and said so.
 void FrmControls::SaveSettings() {
     if (!loaded_) LoadSettings();
     ExtraSettings s;
@@ -376,22 +385,28 @@ void FrmControls::SaveSettings() {
     s.FirstPadPlays = cmbFirstPad->currentIndex() + 1;
     s.Rumble = chkRumble->isChecked();
     s.Windowed = chkWindowed->isChecked();
-    const std::optional<int32_t> rate = FrameRateOf(txtFrameRate->text());
+    const std::optional<int32_t> rate = NumberOf(txtFrameRate->text(), AllowedFrameRate);
+    const std::optional<int32_t> volume = NumberOf(txtVolume->text(), AllowedVolume);
     s.MaxFrameRate = rate.value_or(0);
+    s.Volume = volume.value_or(DefaultVolume);
     std::vector<ProfileEntry> entries = ControlsProfileEntries(s);
-    if (!rate) {
-        std::erase_if(entries, [](const ProfileEntry& entry) { return entry.key == "MaxFrameRate"; });
-    }
+    std::erase_if(entries, [&](const ProfileEntry& entry) {
+        return (!rate && entry.key == "MaxFrameRate") || (!volume && entry.key == "Volume");
+    });
     const std::error_code failure = Store(entries);
     if (failure) {
         const QString file =
             ControlsFile().empty() ? QStringLiteral("~/.config/zarvo/zarvo.cfg") : FromPath(ControlsFile());
         warn_(this, QStringLiteral("Не сохранено"),
               QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") + Reason(failure));
-    } else if (!rate) {
+    } else if (!rate || !volume) {
+        QStringList refused;
+        if (!rate)
+            refused << QStringLiteral("«Ограничение кадров» = %1 — можно %2")
+                           .arg(Quoted(txtFrameRate->text()), FrameRateRangeText());
+        if (!volume) refused << QStringLiteral("«Звук» = %1 — можно от 0 до 100").arg(Quoted(txtVolume->text()));
         warn_(this, QStringLiteral("Сохранено не всё"),
-              QStringLiteral("Не сохранено: «Ограничение кадров» = %1 — можно %2. Остальное сохранено.")
-                  .arg(Quoted(txtFrameRate->text()), FrameRateRangeText()));
+              QStringLiteral("Не сохранено: %1. Остальное сохранено.").arg(refused.join(QStringLiteral("; "))));
     }
 }
 

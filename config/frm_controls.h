@@ -89,6 +89,7 @@ private:
     QCheckBox* chkRumble = nullptr;
     QCheckBox* chkWindowed = nullptr;
     QLineEdit* txtFrameRate = nullptr;
+    QLineEdit* txtVolume = nullptr;
     QLabel* lblRefused = nullptr;
     QPushButton* cmdSave = nullptr;
 };

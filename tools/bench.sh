@@ -14,6 +14,8 @@ for bench in build/bin/*_bench; do
   echo "== $bench"
   "$bench" "$@"
 done
+echo "== sound: from the tick with the event to its first sample leaving the mixer"
+build/bin/zarvo_sound_latency
 echo "== network session over the simulated link"
 tools/net_bench.sh build/bin/zarvo-sim
 echo "== whole process on Xvfb"

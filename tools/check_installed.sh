@@ -80,8 +80,9 @@ wait "$pid" 2>/dev/null || true
 pid=""
 echo "saved $user_file (folder 700, file 600), dispCols and cursor carried over"
 
-echo "== zarvo: the menu at the user's 800 x 600, not the shipped 1024 x 768"
-(cd / && exec "$games/zarvo") >"$work/program.log" 2>&1 &
+echo "== zarvo: the menu at the user's 800 x 600, not the shipped 1024 x 768, with its sound"
+# SDL's disk driver stands in for a sound card: the installed sound effects must be found.
+(cd / && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" "$games/zarvo") >"$work/program.log" 2>&1 &
 pid=$!
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 mean() { convert "$1" -crop "$2" +repage -format '%[fx:mean]' info:; }
@@ -124,7 +125,9 @@ status=0
 wait "$pid" 2>/dev/null || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "zarvo ended with status $status: $(cat "$work/program.log")"
-echo "menu shown at the user's field size; Escape ended the game"
+! grep -q 'no sound' "$work/program.log" || fail "the installed game has no sound: $(cat "$work/program.log")"
+[ -s "$work/sound.raw" ] || fail "the installed game opened no sound device"
+echo "menu shown at the user's field size, sound opened; Escape ended the game"
 
 snapshot >"$work/after"
 diff "$work/before" "$work/after" >"$work/changes" || fail "the unpacked package changed: $(cat "$work/changes")"

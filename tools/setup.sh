@@ -6,14 +6,14 @@ set -euo pipefail
 
 play=(
   build-essential g++ cmake pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libenet-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libfontconfig-dev libx11-dev libenet-dev
   fonts-wine fonts-dejavu-core
 )
 packages=("${play[@]}"
   clang libclang-rt-dev clang-format-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-wayland libxcb1-dev libxkbcommon-dev
-  xvfb xdotool x11-apps x11-utils imagemagick openbox weston
+  xvfb xdotool x11-apps x11-utils imagemagick openbox weston sox
   vde2 nftables
   libpng-dev
   dpkg-dev lintian desktop-file-utils appstream

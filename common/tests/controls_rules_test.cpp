@@ -124,6 +124,7 @@ TEST(ControlsRules, NumberRanges) {
         {AllowedSwitch, {0, 1}, {-1, 2}},
         {AllowedFrameRate, {0, 40, 144, 1000}, {1, 30, 39, 1001, -40, INT32_MIN}},
         {CapsFrameRate, {40, 144, 1000}, {0, 39, 1001, -40}},
+        {AllowedVolume, {0, 1, 80, 100}, {-1, 101, INT32_MIN, INT32_MAX}},
     };
     for (const auto& c : cases) {
         for (int32_t n : c.in) EXPECT_TRUE(c.allowed(n)) << n;

@@ -225,7 +225,8 @@ TEST(ZarvoCfg, ASaveWritesOnlyWhatTheControlsDialogShows) {
     EXPECT_EQ(lines, (std::vector<std::string>{"Keys/Player1Left=Left", "Keys/Player1Right=Right", "Keys/Player1Up=Up",
                                                "Keys/Player1Down=Down", "Keys/Player2Left=A", "Keys/Player2Right=D",
                                                "Keys/Player2Up=W", "Keys/Player2Down=Space", "Pads/FirstPadPlays=2",
-                                               "Pads/Rumble=1", "Display/Windowed=0", "Display/MaxFrameRate=0"}));
+                                               "Pads/Rumble=1", "Display/Windowed=0", "Display/MaxFrameRate=0",
+                                               "Sound/Volume=10"}));
 }
 
 class ZarvoCfgFile : public ::testing::Test {

@@ -36,13 +36,15 @@ std::filesystem::path ToStd(const QString& s) { return QFile::encodeName(s).toSt
 int ScanOf(const char* name) { return KeyByName(name)->Scan; }
 
 // Everything the game takes from a file, by the scan codes it steers with.
-ExtraSettings Expected(std::array<const char*, 8> keys, int32_t firstPad, bool rumble, bool windowed, int32_t cap) {
+ExtraSettings Expected(std::array<const char*, 8> keys, int32_t firstPad, bool rumble, bool windowed, int32_t cap,
+                       int32_t volume = DefaultVolume) {
     ExtraSettings s;
     for (std::size_t i = 0; i < keys.size(); ++i) s.Keys[i] = ScanOf(keys[i]);
     s.FirstPadPlays = firstPad;
     s.Rumble = rumble;
     s.Windowed = windowed;
     s.MaxFrameRate = cap;
+    s.Volume = volume;
     return s;
 }
 
@@ -149,6 +151,7 @@ void FrmControlsTest::opensWithTheGamesDefaultsWithoutAFile() {
     QVERIFY(Child<QCheckBox>("chkRumble")->isChecked());
     QVERIFY(!Child<QCheckBox>("chkWindowed")->isChecked());
     QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QLineEdit>("txtVolume")->text(), QStringLiteral("80"));
     QVERIFY(Refused().isEmpty());
     QVERIFY(titles_.isEmpty());
     QVERIFY(!QFile::exists(File()));  // opening writes nothing
@@ -162,35 +165,42 @@ void FrmControlsTest::showsWhatTheGameReads_data() {
     QTest::addColumn<bool>("rumble");
     QTest::addColumn<bool>("windowed");
     QTest::addColumn<QString>("cap");
+    QTest::addColumn<QString>("volume");
     QTest::addColumn<QString>("refused");
     QTest::newRow("every key changed")
         << QByteArray("[Keys]\r\nPlayer1Left = Keypad 4\r\nPlayer1Right = keypad 6\r\nPlayer1Up = Keypad 8\r\n"
                       "Player1Down = Keypad 5\r\nPlayer2Left = F\r\nPlayer2Right = h\r\nPlayer2Up = T\r\n"
                       "Player2Down = G\r\n[Pads]\r\nFirstPadPlays = 1\r\nRumble = 0\r\n[Display]\r\nWindowed = 1\r\n"
-                      "MaxFrameRate = 144\r\n")
+                      "MaxFrameRate = 144\r\n[Sound]\r\nVolume = 0\r\n")
         << QStringList{"Keypad 4", "Keypad 6", "Keypad 8", "Keypad 5", "F", "H", "T", "G"} << 0 << false << true
         << "144"
+        << "0"
         << "";
     QTest::newRow("unreadable values keep their defaults")
         << QByteArray("[Keys]\nPlayer1Up = Nonsense\nPlayer2Up =\n[Pads]\nFirstPadPlays = 3\nRumble = 1 ; off\n"
-                      "[Display] ; window\nWindowed = 1\n")
+                      "[Display] ; window\nWindowed = 1\n[Sound]\nVolume = 101\n")
         << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "0"
+        << "80"
         << "Игрок 1, вверх: неизвестная клавиша: Nonsense";
     QTest::newRow("an unknown key name is shown as such")
         << QByteArray("[Keys]\nPlayer2Down = foo bar\n")
         << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "0"
+        << "80"
         << "Игрок 2, вниз: неизвестная клавиша: foo bar";
     QTest::newRow("a cap below 30") << QByteArray("[Display]\nMaxFrameRate = 20\n")
                                     << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true
                                     << false << "0"
+                                    << "80"
                                     << "";
     QTest::newRow("a cap of 30 to 39 is the lowest cap")
         << QByteArray("[Display]\nMaxFrameRate = 35\n")
         << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "S"} << 1 << true << false << "40"
+        << "80"
         << "";
     QTest::newRow("reserved and twice bound keys")
         << QByteArray("[Keys]\nPlayer1Left = Escape\nPlayer2Right = Left\nPlayer1Up = Return\nPlayer2Down = X\n")
         << QStringList{"Left", "Right", "Up", "Down", "A", "D", "W", "X"} << 1 << true << false << "0"
+        << "80"
         << "Игрок 1, влево; Игрок 1, вверх; Игрок 2, вправо";
 }
 
@@ -204,6 +214,7 @@ void FrmControlsTest::showsWhatTheGameReads() {
     QTEST(Child<QCheckBox>("chkRumble")->isChecked(), "rumble");
     QTEST(Child<QCheckBox>("chkWindowed")->isChecked(), "windowed");
     QTEST(Child<QLineEdit>("txtFrameRate")->text(), "cap");
+    QTEST(Child<QLineEdit>("txtVolume")->text(), "volume");
     QFETCH(QString, refused);
     QCOMPARE(Refused().isEmpty(), refused.isEmpty());
     QVERIFY2(Refused().contains(refused), qPrintable(Refused()));
@@ -352,12 +363,13 @@ void FrmControlsTest::savesWhatTheGameReadsBack() {
     Child<QCheckBox>("chkRumble")->setChecked(false);
     Child<QCheckBox>("chkWindowed")->setChecked(true);
     Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral(" 144 "));
+    Child<QLineEdit>("txtVolume")->setText(QStringLiteral("35"));
     Save();
     QVERIFY(titles_.isEmpty());
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
     QVERIFY(game.Errors.empty());
     QVERIFY(game.LogLines.empty());
-    QCOMPARE(game.Settings, Expected({"A", "Right", "Up", "Down", "Q", "D", "W", "S"}, 1, false, true, 144));
+    QCOMPARE(game.Settings, Expected({"A", "Right", "Up", "Down", "Q", "D", "W", "S"}, 1, false, true, 144, 35));
 
     // A second dialog shows what the first saved.
     form_.reset();
@@ -368,6 +380,7 @@ void FrmControlsTest::savesWhatTheGameReadsBack() {
     QVERIFY(!Child<QCheckBox>("chkRumble")->isChecked());
     QVERIFY(Child<QCheckBox>("chkWindowed")->isChecked());
     QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("144"));
+    QCOMPARE(Child<QLineEdit>("txtVolume")->text(), QStringLiteral("35"));
 }
 
 void FrmControlsTest::aSaveKeepsOtherLinesAndWritesNoComment() {
@@ -400,7 +413,7 @@ void FrmControlsTest::aNewFileHoldsEveryKeyByItsTableName() {
              QByteArray("[Keys]\r\nPlayer1Left = Left\r\nPlayer1Right = Right\r\nPlayer1Up = Keypad 8\r\n"
                         "Player1Down = Down\r\nPlayer2Left = A\r\nPlayer2Right = D\r\nPlayer2Up = W\r\n"
                         "Player2Down = Space\r\n[Pads]\r\nFirstPadPlays = 2\r\nRumble = 1\r\n"
-                        "[Display]\r\nWindowed = 0\r\nMaxFrameRate = 0\r\n"));
+                        "[Display]\r\nWindowed = 0\r\nMaxFrameRate = 0\r\n[Sound]\r\nVolume = 80\r\n"));
 }
 
 // A failed save names the file and why, in Russian whatever the locale; a cap the game would not take names the
@@ -416,13 +429,16 @@ void FrmControlsTest::failedSavesShowTheBox_data() {
         << "cap" << QStringLiteral("Сохранено не всё")
         << QStringLiteral("Не сохранено: «Ограничение кадров» = «20» — можно 0 (частота экрана) или от %2 до 1000. "
                           "Остальное сохранено.");
+    QTest::newRow("a volume the game would not take")
+        << "volume" << QStringLiteral("Сохранено не всё")
+        << QStringLiteral("Не сохранено: «Звук» = «120» — можно от 0 до 100. Остальное сохранено.");
 }
 
 void FrmControlsTest::failedSavesShowTheBox() {
     QFETCH(QString, fault);
     QFETCH(QString, title);
     QFETCH(QString, text);
-    const QByteArray before("[Pads]\nRumble = 1\n[Display]\nMaxFrameRate = 60\n");
+    const QByteArray before("[Pads]\nRumble = 1\n[Display]\nMaxFrameRate = 60\n[Sound]\nVolume = 40\n");
     if (fault == "folder") {
         QVERIFY(QDir(folder_->path() + "/kestrum").removeRecursively());
     } else {
@@ -432,15 +448,17 @@ void FrmControlsTest::failedSavesShowTheBox() {
     Open();
     Child<QCheckBox>("chkRumble")->setChecked(false);
     if (fault == "cap") Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral("20"));
+    if (fault == "volume") Child<QLineEdit>("txtVolume")->setText(QStringLiteral("120"));
     Save();
     QCOMPARE(titles_, QStringList{title});
     int lowest = 1;
     while (!AllowedFrameRate(lowest)) ++lowest;
     QCOMPARE(texts_.front(), fault == "cap" ? text.arg(lowest) : text.arg(File()));
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
-    if (fault == "cap") {
+    if (fault == "cap" || fault == "volume") {
         QVERIFY(!game.Settings.Rumble);  // the rest is saved
         QCOMPARE(game.Settings.MaxFrameRate, 60);
+        QCOMPARE(game.Settings.Volume, 40);
     } else if (fault == "readonly") {
         QFile file(File());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -533,13 +551,13 @@ void FrmControlsTest::fitsTheScreen() {
                             .arg(form_->height())
                             .arg(screen.width())
                             .arg(screen.height())));
-    QCOMPARE(Child<QScrollArea>("controlsView") != nullptr, screen.width() < 313 + 8 || screen.height() < 305 + 40);
+    QCOMPARE(Child<QScrollArea>("controlsView") != nullptr, screen.width() < 313 + 8 || screen.height() < 329 + 40);
     auto* save = Child<QPushButton>("cmdSave");
     if (auto* view = Child<QScrollArea>("controlsView")) {
         view->ensureWidgetVisible(save);
         QCoreApplication::processEvents();
     } else {
-        QCOMPARE(form_->size(), QSize(313, 305));
+        QCOMPARE(form_->size(), QSize(313, 329));
     }
     QVERIFY(!save->visibleRegion().isEmpty());
     QTest::mouseClick(save, Qt::LeftButton);

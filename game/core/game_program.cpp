@@ -26,7 +26,7 @@ GameProgram::GameProgram(Platform& platform, SessionHooks* session)
         if (!SessionRunsTicks()) OnMoveTimer();
     });
     m_pump.AddTimer(m_state.timers.tmrTimeLimit, [this] {
-        if (!SessionRunsTicks()) RunClockTick(m_state);
+        if (!SessionRunsTicks() && RunClockTick(m_state)) m_sound.MatchEnd(m_moveTicks, m_state.match);
     });
     m_pump.StopPassWhen([this] { return m_endRequested; });
     m_log.SetListener([this](const std::string& text) { m_platform.form.ShowLog(text); });
@@ -70,7 +70,10 @@ void GameProgram::OnInput(const InputEvent& e) {
     switch (e.kind) {
         case InputEvent::Kind::MouseMove: MouseMove(screen, e.x, e.y); break;
         case InputEvent::Kind::MouseDown:
-            MouseDown(m_state.match, screen, [this](const MenuAction& a) { return Apply(a); });
+            MouseDown(m_state.match, screen, [this](const MenuAction& a) {
+                m_sound.Click();
+                return Apply(a);
+            });
             break;
         case InputEvent::Kind::KeyDown: Apply(KeyDown(m_state.match, e.keyCode)); break;
         case InputEvent::Kind::ExitClick: m_endRequested = true; break;
@@ -112,9 +115,11 @@ void GameProgram::OnMoveTimer() {
     const KeyState keys = LocalKeys();
     const TickResult result = RunMoveTick(m_state, keys, m_platform.clock.Seed());
     m_controls.WallHits(result.wallHit, m_platform.controls);
+    m_sound.Tick(++m_moveTicks, result, m_state.match);
 }
 
 void GameProgram::OnPadEvent(const InputEvent& e) {
+    if (e.kind == InputEvent::Kind::PadAdded) m_sound.PadConnected();
     const bool startPressed = m_controls.OnPadEvent(e, m_platform.clock.NowMs(), m_platform.controls);
     // Before the screen loop runs, Start does nothing.
     if (startPressed && m_phase == ProgramPhase::ScreenLoop) OnStartButton();
@@ -128,6 +133,7 @@ void GameProgram::OnStartButton() {
             if (m_session && m_session->TakeClose(m_state)) break;
             // As an Escape seen by the keyboard step.
             CloseMatch(m_state);
+            m_sound.MatchEnd(m_moveTicks, m_state.match);
             break;
         case GameScreen::StateNotYet:
         case GameScreen::StateCredits:
@@ -198,6 +204,7 @@ void GameProgram::StartupAfterPause() {
         m_platform.controls->UseDisplayOptions(extra.Windowed, extra.MaxFrameRate);
     }
     GuardedStep([&] { OpenDisplay(); });
+    m_sound.Open(m_platform.sound, DataFile(m_platform, "\\kestrum\\sound"), m_controls.Settings().Volume, std::cerr);
     GuardedStep([&] { m_log.LogLine(" Loading resources..."); });
     LoadSheets();
     GuardedStep([&] { PlacePlayers(m_state.match, PlaceMode::Start, m_platform.clock.Seed()); });

@@ -7,6 +7,7 @@
 #include "platform.h"
 #include "program_state.h"
 #include "session_hooks.h"
+#include "sound_effects.h"
 
 #include <optional>
 
@@ -83,6 +84,10 @@ private:
     // LocalControls: what a session's tick takes from this machine, as a local tick does.
     KeyState LocalKeys() override;
     void LocalWallHit() override;
+    void TickEffects(uint32_t tick, const TickResult& result, const MatchState& match) override {
+        m_sound.Tick(tick, result, match);
+    }
+    void MatchEndEffect(uint32_t tick, const MatchState& match) override { m_sound.MatchEnd(tick, match); }
     void OnPadEvent(const InputEvent& e);
     void OnStartButton();
     void DrawPadNotice(GuardedDisplay& display);
@@ -101,6 +106,9 @@ private:
     int m_pausePasses = 0;
     bool m_endRequested = false;
     std::optional<GameError> m_startupError;
+    SoundEffects m_sound;
+    // Movement ticks this program has run itself: the tick its effects are keyed by.
+    uint32_t m_moveTicks = 0;
 };
 
 }  // namespace zarvo

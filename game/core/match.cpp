@@ -52,11 +52,13 @@ void EndMatch(MatchState& match) {
     p1.Score = p2.Score = 0;
 }
 
-void ClockTick(MatchState& match) {
-    if (match.GameState != GameScreen::StatePlaying) return;
+bool ClockTick(MatchState& match) {
+    if (match.GameState != GameScreen::StatePlaying) return false;
     match.ElapsedSeconds = AddInt32(match.ElapsedSeconds, 1);
     // A limit whose seconds do not fit 32 bits is never reached.
-    if (static_cast<int64_t>(match.ElapsedSeconds) == static_cast<int64_t>(match.TimeLimit) * 60) EndMatch(match);
+    if (static_cast<int64_t>(match.ElapsedSeconds) != static_cast<int64_t>(match.TimeLimit) * 60) return false;
+    EndMatch(match);
+    return true;
 }
 
 }  // namespace zarvo

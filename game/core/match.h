@@ -81,7 +81,7 @@ void PlacePlayers(MatchState& match, PlaceMode mode, uint32_t clockSeed);
 
 void EndMatch(MatchState& match);
 
-// One second of the match clock.
-void ClockTick(MatchState& match);
+// One second of the match clock; true when it closed the match.
+bool ClockTick(MatchState& match);
 
 }  // namespace zarvo

@@ -106,9 +106,20 @@ enum class Axis { X, Y };
 double& Position(Player& p, Axis axis) { return axis == Axis::X ? p.X : p.Y; }
 double Speed(const Player& p, Axis axis) { return axis == Axis::X ? p.MX : p.MY; }
 
+bool SpeedsDiffer(const Player& a, const Player& b) { return a.MX != b.MX || a.MY != b.MY; }
+
+// Bounce, noting the tick's first contact that changed a speed.
+bool BounceNoted(MatchState& match, TickResult& result) {
+    const Player p1 = match.Players[1], p2 = match.Players[2];
+    if (!Bounce(match.Players, match.Bouncing)) return false;
+    if (!result.bounceX && (SpeedsDiffer(p1, match.Players[1]) || SpeedsDiffer(p2, match.Players[2])))
+        result.bounceX = (p1.X + p2.X) / 2;
+    return true;
+}
+
 // Steps of one pixel along `axis`, Bounce after each; true when a Bounce hit.
 // The counter starts at 1 for either sign: a positive speed v gives floor(v) steps, a negative one 2 - ceil(v).
-bool StepRun(MatchState& match, int index, Axis axis) {
+bool StepRun(MatchState& match, int index, Axis axis, TickResult& result) {
     const double speed = Speed(match.Players[index], axis);
     if (speed == 0) return false;
     const int dir = speed > 0 ? 1 : -1;
@@ -119,7 +130,7 @@ bool StepRun(MatchState& match, int index, Axis axis) {
         pos = before + dir;
         // A step that no longer moves the ball repeats the previous test exactly: nothing more can happen.
         if (pos == before && k > 1) return false;
-        if (Bounce(match.Players, match.Bouncing)) return true;
+        if (BounceNoted(match, result)) return true;
     }
     return false;
 }
@@ -163,7 +174,7 @@ void PushFromWalls(MatchState& match, int index, TickResult& result) {
 void MoveBall(MatchState& match, int index, TickResult& result) {
     Player& p = match.Players[index];
     p.Y = Finite(p.Y + p.MY);
-    if (!StepRun(match, index, Axis::X)) StepRun(match, index, Axis::Y);
+    if (!StepRun(match, index, Axis::X, result)) StepRun(match, index, Axis::Y, result);
     ApplyFriction(p.MX);
     ApplyFriction(p.MY);
     PushFromWalls(match, index, result);
@@ -202,6 +213,7 @@ TickResult MoveTick(MatchState& match, const KeyState& keys, uint32_t clockSeed)
         if (match.DropPending && match.TimeToDrop < 0) {
             match.DropPending = false;
             PlacePlayers(match, PlaceMode::NearCentre, clockSeed);
+            result.replaced = true;
         }
         if (match.DropPending) {
             match.TimeToDrop = AddInt32(match.TimeToDrop, -1);

@@ -16,6 +16,10 @@ struct TickResult {
     bool escapeSeen = false;        // the caller stops both match timers
     bool matchClosed = false;       // EndMatch ran, by Escape or by the point limit
     std::array<bool, 2> wallHit{};  // by player - 1: that player's ball hit a wall in this tick
+    // The first contact of the tick that changed a speed, with the x midway between the centres then.
+    // A touch that leaves every speed as it was is nothing anyone hears, so it is not kept.
+    std::optional<double> bounceX;
+    bool replaced = false;  // the pause ended: both balls were put back near the centre
     std::optional<GameError> error;
 };
 

@@ -7,6 +7,7 @@
 #include "events.h"
 #include "common/install_paths.h"
 #include "keyboard_device.h"
+#include "sound.h"
 #include "startup_form.h"
 
 #include <filesystem>
@@ -28,6 +29,8 @@ struct Platform {
     std::optional<InstallPaths> installed = std::nullopt;
     // Pad lights and rumble, the window's options; none: they are not asked for.
     ControlsPlatform* controls = nullptr;
+    // Where the effects are played; none: the game is silent.
+    SoundDevice* sound = nullptr;
 };
 
 }  // namespace zarvo

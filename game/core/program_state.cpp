@@ -26,6 +26,6 @@ TickResult RunMoveTick(ProgramState& state, const KeyState& keys, uint32_t seed)
     return result;
 }
 
-void RunClockTick(ProgramState& state) { ClockTick(state.match); }
+bool RunClockTick(ProgramState& state) { return ClockTick(state.match); }
 
 }  // namespace zarvo

@@ -27,7 +27,7 @@ void CloseMatch(ProgramState& state);
 // also when the tick went on to fail.
 TickResult RunMoveTick(ProgramState& state, const KeyState& keys, uint32_t seed);
 
-// One second of the match clock.
-void RunClockTick(ProgramState& state);
+// One second of the match clock; true when it reached the time limit and closed the match.
+bool RunClockTick(ProgramState& state);
 
 }  // namespace zarvo

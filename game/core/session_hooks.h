@@ -13,6 +13,7 @@ struct DrawContext;
 struct MatchState;
 struct MenuAction;
 struct ProgramState;
+struct TickResult;
 
 // This machine's controls as the program applies them to a tick of its own.
 class LocalControls {
@@ -24,6 +25,9 @@ public:
     virtual KeyState LocalKeys() = 0;
     // The local player's ball hit a wall: every local pad steers that ball, so each one rumbles.
     virtual void LocalWallHit() = 0;
+    // A shared tick ran, or the match closed outside one: both balls are heard here as in a local tick.
+    virtual void TickEffects(uint32_t tick, const TickResult& result, const MatchState& match) = 0;
+    virtual void MatchEndEffect(uint32_t tick, const MatchState& match) = 0;
 };
 
 class SessionHooks {

@@ -16,6 +16,7 @@ SdlPlatform::SdlPlatform(const PlatformOptions& options, std::filesystem::path p
       platform{clock, events, form, shown, keyboard, std::move(programFolder), UserDecimalSeparator()} {
     events.SetControls(&controls);
     platform.controls = &controls;
+    platform.sound = &sound;
 }
 
 }  // namespace zarvo::sdl

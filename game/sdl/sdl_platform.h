@@ -11,6 +11,7 @@
 #include "sdl_keyboard.h"
 #include "sdl_libraries.h"
 #include "shown_display.h"
+#include "sdl_sound.h"
 #include "startup_window.h"
 
 #include <filesystem>
@@ -36,6 +37,7 @@ struct SdlPlatform {
     SdlControls controls;
     SdlEvents events;
     SdlKeyboard keyboard;
+    SdlSound sound;
     Platform platform;
 };
 

@@ -270,7 +270,8 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
 
     const int ran = m_timeline->RunDue(now, [&](const DueTick& t) {
         if (t.kind == TickKind::Move) return SharedMoveTick(state, controls);
-        if (state.timers.tmrTimeLimit.Enabled()) RunClockTick(state);
+        if (state.timers.tmrTimeLimit.Enabled() && RunClockTick(state))
+            controls.MatchEndEffect(m_inputs->NextTick(), state.match);
         return true;
     });
     // While waiting, say again what was said: a lost packet must not stall both sides for good.
@@ -335,7 +336,8 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
     m_waitShown = false;
 
     const TickInputs in = m_inputs->Inputs();
-    for (const StampedCommand& c : in.commands) RunCommand(c, state);
+    for (const StampedCommand& c : in.commands)
+        if (RunCommand(c, state)) controls.MatchEndEffect(m_inputs->NextTick(), state.match);
 
     KeyState local{};
     try {
@@ -356,6 +358,7 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
         const TickResult result = RunMoveTick(state, keys, PlacementSeed(m_seed, tick));
         // Only this machine's pads exist, and they all steer its player's ball.
         if (result.wallHit[m_side == Side::Host ? 0 : 1]) controls.LocalWallHit();
+        controls.TickEffects(tick, result, state.match);
     }
     if (m_probe) m_probe->TickRan(tick, state);
 
@@ -370,11 +373,17 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
     return true;
 }
 
-void NetSession::RunCommand(const StampedCommand& command, ProgramState& state) {
+bool NetSession::RunCommand(const StampedCommand& command, ProgramState& state) {
+    bool closed = false;
     // Play starts the match from whatever screen this machine shows.
-    if (command.kind == CommandKind::Play) StartMatch(state);
-    else if (state.match.GameState == GameScreen::StatePlaying) CloseMatch(state);
+    if (command.kind == CommandKind::Play) {
+        StartMatch(state);
+    } else if (state.match.GameState == GameScreen::StatePlaying) {
+        CloseMatch(state);
+        closed = true;
+    }
     if (command.from == m_side) m_closeIssued = false;
+    return closed;
 }
 
 void NetSession::End(ProgramState& state, const std::string& reason) {

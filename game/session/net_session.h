@@ -80,7 +80,8 @@ private:
     void KeepUpWith(const InputRun& run);
     bool SharedMoveTick(ProgramState& state, LocalControls& controls);
     void IssueClose(const ProgramState& state);
-    void RunCommand(const StampedCommand& command, ProgramState& state);
+    // True when it closed the match.
+    bool RunCommand(const StampedCommand& command, ProgramState& state);
     void End(ProgramState& state, const std::string& reason);
     void FailHandshake(const std::string& line);
     void CloseLink();

@@ -55,7 +55,7 @@ void Validate(const Command& c, bool beforeFirstFrame, bool anyKeyName) {
         Check(c, n == 2, "wants NAME VALUE");
         Check(c, CheckAssignment(c.args[0], c.args[1], why), why);
     } else if (c.name == "press" || c.name == "state" || c.name == "log" || c.name == "draws" || c.name == "pointer" ||
-               c.name == "pads") {
+               c.name == "pads" || c.name == "sounds") {
         Check(c, n == 0, "takes no argument");
     } else if (c.name == "nokeyboard") {
         Check(c, n == 0, "takes no argument");
@@ -223,6 +223,7 @@ bool ScriptRunner::Handshake(GameProgram& program) {
 int ScriptRunner::Run(const std::filesystem::path& programFolder) {
     Platform platform{m_clock, m_events, m_form, m_display, m_keyboard, programFolder, '.'};
     platform.controls = &m_controls;
+    platform.sound = &m_sound;
     if (m_net.wanted && !OpenSession()) return 1;
     GameProgram program(platform, m_session.get());
     m_program = &program;
@@ -287,6 +288,14 @@ void ScriptRunner::Execute(const Command& c) {
         m_events.Push(PadEvent(a));
     } else if (c.name == "pads") {
         for (const std::string& line : m_controls.TakeRequests()) m_out << line << "\n";
+    } else if (c.name == "sounds") {
+        for (const Effect& e : m_sound.Take())
+            m_out << Json()
+                         .Field("sound", EffectName(e.kind))
+                         .Field("tick", static_cast<int64_t>(e.tick))
+                         .Field("pan", e.pan)
+                         .Text()
+                  << "\n";
     } else if (c.name == "move") {
         InputEvent e;
         e.kind = InputEvent::Kind::MouseMove;

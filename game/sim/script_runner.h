@@ -5,6 +5,7 @@
 #include "core/events.h"
 #include "core/game_program.h"
 #include "core/keyboard_device.h"
+#include "core/sound.h"
 #include "core/startup_form.h"
 #include "recording_display.h"
 #include "session_pacer.h"
@@ -96,6 +97,8 @@ private:
     RecordingDisplay m_display;
     SimForm m_form;
     SimControls m_controls;
+    // Always opens: the headless game hears everything, and says so only when `sounds` asks.
+    RecordingSound m_sound;
     GameProgram* m_program = nullptr;
 
     NetPlan m_net;

@@ -419,6 +419,36 @@ TEST(NetSession, AWallHitRumblesThePadsOfTheMachineWhoseBallHit) {
     EXPECT_TRUE(Matching(p.guest, "Desync").empty());
 }
 
+// Both machines hear both balls: the effects come from the shared ticks, at the same ticks on both sides.
+TEST(NetSession, BothSidesHearBothBallsAtTheSameTicks) {
+    ProgramFolder hostFolder(ConfigText({{"FragLimit", "0"}})), guestFolder;
+    // The guest's ball runs into the bottom first; once it is still again the host's runs into the top.
+    const Pair p =
+        Play(hostFolder,
+             "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 100\nkeys Up\nticks 100\nsounds\nframes 100\n",
+             guestFolder, "net join 127.0.0.1:PORT\nticks 1\nkeys S\nticks 80\nkeys\nticks 120\nsounds\nframes 100\n");
+    const auto shared = [](const SimRun& run) {
+        std::vector<std::string> out;
+        // The menu click is the host's own; the rest comes from the shared ticks.
+        for (const std::string& line : Matching(run, "\"sound\":"))
+            if (line.find("\"click\"") == std::string::npos) out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> host = shared(p.host), guest = shared(p.guest);
+    EXPECT_EQ(host, guest);
+    EXPECT_EQ(Matching(p.host, "\"sound\":\"click\"").size(), 1u) << p.host.errors;
+    // Player 1's ball is always placed left of the centre and player 2's right of it: both were heard.
+    bool left = false, right = false;
+    for (const std::string& line : guest) {
+        if (line.find("\"wall\"") == std::string::npos) continue;
+        const double pan = JsonValue::Parse(line).Num("pan");
+        left = left || pan < 0;
+        right = right || pan > 0;
+    }
+    EXPECT_TRUE(left && right) << testing::PrintToString(guest) << p.guest.errors;
+    EXPECT_TRUE(Matching(p.guest, "Desync").empty());
+}
+
 TEST(NetSession, APortInUseIsRefusedBeforeAnything) {
     ProgramFolder first, second;
     SimProcess host(first, "net host 0\nticks 100000\n");

@@ -55,7 +55,8 @@ GameRun RunGame(const std::filesystem::path& folder, const EnvChanges& env, cons
     const std::string errorFile = (folder / "stderr.txt").string();
     // Under the sanitizers, SDL unloads the libraries of the drivers it tried before the leak check, so their
     // allocations cannot even be named: the whole program runs without it, as in the smoke run.
-    EnvChanges changes = {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+    // A silent audio driver that always opens: what the game says must not hang on the machine's sound cards.
+    EnvChanges changes = {{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}, {"SDL_AUDIODRIVER", "dummy"}};
     changes.insert(changes.end(), env.begin(), env.end());
     std::vector<std::string> envStrings = ChildEnvironment(changes);
     std::vector<char*> envp;

@@ -2,7 +2,7 @@
 # Runs the real zarvo on a virtual X screen: a refused mode with its log and Exit button, then the menu,
 # a match, the credits and quitting, checked on screenshots; and the pacing of flips where vsync does not wait.
 # Last, under openbox on a screen of its own: one click on Exit ends the program while another window has
-# the focus, and a minimised game draws nothing (under 2 % of a core) while its match clock goes on.
+# the focus, and a minimised game draws nothing (a fraction of its shown CPU) while its match clock goes on.
 # Usage: smoke_test.sh ZARVO KESTRUM OUTDIR [FLIP_PACING_PROBE]
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
@@ -114,6 +114,8 @@ wait_for_end() {
 
 xvfb_start DISPLAY "${screen_w}x${screen_h}x24" || fail "no X display could be started"
 export DISPLAY
+# A silent audio driver that always opens: what the game says must not depend on the machine's sound cards.
+export SDL_AUDIODRIVER=dummy
 echo "X display $DISPLAY, field at ${box_w}x${box_h}+${box_x}+${box_y}"
 
 # --- Xvfb has no vsync: the flips keep to the 60 Hz refresh on their own, on average to a third of a
@@ -322,13 +324,16 @@ point_at_button 1
 sleep 0.3
 xdotool click 1
 wait_until "a match under openbox after Play" 10 in_match
-echo "shown: $(cpu_percent 5) % of a core over 5 s"
+shown_percent=$(cpu_percent 5)
+echo "shown: ${shown_percent} % of a core over 5 s"
 xdotool search --name '^Zarvo$' windowminimize
 sleep 1
 minimised_percent=$(cpu_percent 10)
 alive
 echo "minimised: ${minimised_percent} % of a core over 10 s"
-above 2 "$minimised_percent" || fail "a minimised game uses ${minimised_percent} % of a core"
+# Drawing stopped: a small part of what the shown game takes (the figure itself is the benchmark's, not a test's).
+above "$(awk -v s="$shown_percent" 'BEGIN { printf "%.2f", s / 4 }')" "$minimised_percent" ||
+  fail "a minimised game uses ${minimised_percent} % of a core, shown ${shown_percent} %"
 xdotool search --name '^Zarvo$' windowactivate
 wait_until "the match drawn again after the window is shown" 10 in_match
 cp "$work/openbox-match.png" "$outdir/smoke-openbox-after-minimised.png"

@@ -29,6 +29,8 @@ public:
         return m_keys;
     }
     void LocalWallHit() override {}
+    void TickEffects(uint32_t, const TickResult&, const MatchState&) override {}
+    void MatchEndEffect(uint32_t, const MatchState&) override {}
 
 private:
     std::mt19937 m_rng;

@@ -113,6 +113,8 @@ TEST_F(Handshake, AGuestWithNoAnswerGivesUpAfterTenSeconds) {
 struct IdleControls final : LocalControls {
     KeyState LocalKeys() override { return KeyState{}; }
     void LocalWallHit() override {}
+    void TickEffects(uint32_t, const TickResult&, const MatchState&) override {}
+    void MatchEndEffect(uint32_t, const MatchState&) override {}
 };
 
 // A link in front of another that passes everything on; the faulty links below change what they need.

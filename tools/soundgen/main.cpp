@@ -1,0 +1,25 @@
+// zarvo-soundgen OUTDIR: writes the game's sound effects (bounce.wav, wall.wav, ...) into OUTDIR.
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+#include "synth.h"
+#include "wav_file.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: zarvo-soundgen OUTDIR\n";
+        return 2;
+    }
+    try {
+        const std::filesystem::path out_dir = argv[1];
+        std::filesystem::create_directories(out_dir);
+        for (const auto& sound : soundgen::MakeAllSounds())
+            soundgen::WriteFileBytes(out_dir / sound.file_name,
+                                     soundgen::EncodeWav(sound.samples, soundgen::kSampleRate));
+    } catch (const std::exception& e) {
+        std::cerr << "zarvo-soundgen: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
