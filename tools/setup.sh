@@ -6,7 +6,7 @@ packages=(
   build-essential g++ cmake pkg-config git
   clang libclang-rt-dev clang-format-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libx11-dev libpixman-1-dev
   fonts-wine fonts-dejavu-core
   qt6-base-dev qt6-base-dev-tools libxcb1-dev libxkbcommon-dev
   xvfb xdotool x11-apps imagemagick
