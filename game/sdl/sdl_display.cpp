@@ -136,6 +136,8 @@ void SdlDisplay::FreeSurfaces() {
     m_presenter.reset();
     SDL_FreeSurface(m_windowFormatCopy);
     m_windowFormatCopy = nullptr;
+    SDL_FreeSurface(m_lastShown);
+    m_lastShown = nullptr;
     SDL_FreeSurface(m_backSurface);
     m_backSurface = nullptr;
 }
@@ -340,14 +342,27 @@ void SdlDisplay::Flip() {
 }
 
 void SdlDisplay::FlipSurfaces() {
-    SDL_Surface* shown = m_backSurface;
     bool ok = true;
+    std::vector<SDL_Rect> changed;
+    if (m_lastShown) {
+        changed = TakeChanges(m_backSurface, m_lastShown);
+    } else {
+        m_lastShown = SDL_DuplicateSurface(m_backSurface);
+        changed.push_back(SDL_Rect{0, 0, m_backSurface->w, m_backSurface->h});
+        ok = m_lastShown != nullptr;
+    }
+    SDL_Surface* shown = m_backSurface;
     if (m_windowFormatCopy) {
-        ok = ConvertInto(m_backSurface, m_windowFormatCopy);
+        for (const SDL_Rect& area : changed) ok = ok && ConvertInto(m_backSurface, m_windowFormatCopy, area);
         if (!ok) SDL_SetError("The back buffer could not be converted into the window's format");
         shown = m_windowFormatCopy;
     }
-    ok = ok && m_presenter->Present(shown);
+    ok = ok && m_presenter->Present(shown, changed);
+    // What did not reach the screen is compared against nothing next time: the whole frame goes again.
+    if (!ok) {
+        SDL_FreeSurface(m_lastShown);
+        m_lastShown = nullptr;
+    }
     m_textCache.EndFrame();
     if (m_pacing == FlipPacing::Refresh) PaceToRefresh();
     if (!ok) RaiseSdl(Err::Present);

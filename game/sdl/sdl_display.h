@@ -92,6 +92,8 @@ private:
     // another, and what scales it into the window surface.
     SDL_Surface* m_backSurface = nullptr;
     SDL_Surface* m_windowFormatCopy = nullptr;
+    // The back buffer as last shown: only what differs from it is converted, scaled and sent.
+    SDL_Surface* m_lastShown = nullptr;
     std::unique_ptr<SurfacePresenter> m_presenter;
     uint32_t m_format = SDL_PIXELFORMAT_UNKNOWN;
     bool m_fullScreen = false;

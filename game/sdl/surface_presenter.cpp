@@ -3,6 +3,8 @@
 
 #include <pixman.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace zarvo::sdl {
@@ -39,6 +41,29 @@ Image Wrap(SDL_Surface* s) {
     return Image(pixman_image_create_bits(format, s->w, s->h, static_cast<uint32_t*>(s->pixels), s->pitch));
 }
 
+// The field prepared for scaling into `box`: screen pixel centres mapped back into it, sampled around them.
+bool SetScaling(pixman_image_t* src, const SDL_Surface* field, const Letterbox& box) {
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, pixman_double_to_fixed(static_cast<double>(field->w) / box.w),
+                                pixman_double_to_fixed(static_cast<double>(field->h) / box.h));
+    if (!pixman_image_set_transform(src, &scale)) return false;
+    if (!pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0)) return false;
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+    return true;
+}
+
+// Screen pixels whose samples can reach into `area` of the field: one field pixel more on each side.
+SDL_Rect ScreenArea(const SDL_Rect& area, const SDL_Surface* field, const Letterbox& box) {
+    const auto toScreen = [](int v, int fieldSide, int boxSide) {
+        return static_cast<int>(static_cast<int64_t>(v) * boxSide / fieldSide);
+    };
+    const int x0 = std::max(0, toScreen(area.x - 1, field->w, box.w) - 1);
+    const int y0 = std::max(0, toScreen(area.y - 1, field->h, box.h) - 1);
+    const int x1 = std::min(box.w, toScreen(area.x + area.w + 1, field->w, box.w) + 2);
+    const int y1 = std::min(box.h, toScreen(area.y + area.h + 1, field->h, box.h) + 2);
+    return SDL_Rect{box.x + x0, box.y + y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 }  // namespace
 
 bool PixmanHandles(uint32_t sdlFormat) { return PixmanFormatOf(sdlFormat) != 0; }
@@ -58,23 +83,47 @@ bool ScaleIntoBox(SDL_Surface* field, SDL_Surface* target, const Letterbox& box,
         if (!pixman_image_fill_boxes(PIXMAN_OP_SRC, dst.get(), &black, 4, bars)) return false;
     }
     if (box.w <= 0 || box.h <= 0) return true;
-    // Maps each screen pixel's centre back into the field; pixman samples around it.
-    pixman_transform_t scale;
-    pixman_transform_init_scale(&scale, pixman_double_to_fixed(static_cast<double>(field->w) / box.w),
-                                pixman_double_to_fixed(static_cast<double>(field->h) / box.h));
-    if (!pixman_image_set_transform(src.get(), &scale)) return false;
-    if (!pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0)) return false;
-    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
+    if (!SetScaling(src.get(), field, box)) return false;
     pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, box.x, box.y, box.w, box.h);
     return true;
 }
 
-bool ConvertInto(SDL_Surface* from, SDL_Surface* to) {
+bool ConvertInto(SDL_Surface* from, SDL_Surface* to, const SDL_Rect& area) {
     const Image src = Wrap(from);
     const Image dst = Wrap(to);
     if (!src || !dst || from->w != to->w || from->h != to->h) return false;
-    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, to->w, to->h);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), area.x, area.y, 0, 0, area.x, area.y, area.w,
+                             area.h);
     return true;
+}
+
+std::vector<SDL_Rect> TakeChanges(const SDL_Surface* now, SDL_Surface* before) {
+    // Rows that change apart by fewer than this many go into one band: fewer, larger updates.
+    constexpr int Gap = 16;
+    const int bytes = now->format->BytesPerPixel;
+    const size_t rowBytes = static_cast<size_t>(now->w) * static_cast<size_t>(bytes);
+    std::vector<SDL_Rect> bands;
+    int lastChanged = -Gap - 1;
+    for (int y = 0; y < now->h; ++y) {
+        const auto* a = static_cast<const uint8_t*>(now->pixels) + y * now->pitch;
+        auto* b = static_cast<uint8_t*>(before->pixels) + y * before->pitch;
+        if (std::memcmp(a, b, rowBytes) == 0) continue;
+        size_t first = 0, last = rowBytes;
+        while (a[first] == b[first]) ++first;
+        while (a[last - 1] == b[last - 1]) --last;
+        std::memcpy(b + first, a + first, last - first);
+        const int x0 = static_cast<int>(first) / bytes;
+        const int x1 = (static_cast<int>(last) + bytes - 1) / bytes;
+        if (y - lastChanged <= Gap && !bands.empty()) {
+            SDL_Rect& band = bands.back();
+            const int left = std::min(band.x, x0), right = std::max(band.x + band.w, x1);
+            band = SDL_Rect{left, band.y, right - left, y + 1 - band.y};
+        } else {
+            bands.push_back(SDL_Rect{x0, y, x1 - x0, 1});
+        }
+        lastChanged = y;
+    }
+    return bands;
 }
 
 SurfacePresenter::SurfacePresenter(SDL_Window* window) : m_window(window) { SDL_AddEventWatch(OnEvent, this); }
@@ -103,21 +152,45 @@ uint32_t SurfacePresenter::WindowFormat() {
     return surface->format->format;
 }
 
-bool SurfacePresenter::Present(SDL_Surface* field) {
+bool SurfacePresenter::Present(SDL_Surface* field, const std::vector<SDL_Rect>& changed) {
     // Asked each frame: a resized window has a new surface.
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface) return false;
     const bool whole = m_wholeWindowDue || surface != m_lastSurface || surface->pixels != m_lastPixels ||
                        surface->w != m_lastWidth || surface->h != m_lastHeight;
     const Letterbox box = FitField(surface->w, surface->h, field->w, field->h);
-    if (!ScaleIntoBox(field, surface, box, whole)) {
+    // Whatever fails, the next frame is drawn whole: what this one left out may not be on the screen.
+    m_wholeWindowDue = true;
+    bool scaled = true;
+    int updated = 0;
+    if (whole || box.w <= 0 || box.h <= 0) {
+        scaled = ScaleIntoBox(field, surface, box, true);
+        if (scaled) updated = SDL_UpdateWindowSurface(m_window);
+    } else {
+        const Image src = Wrap(field);
+        const Image dst = Wrap(surface);
+        scaled = src && dst && SetScaling(src.get(), field, box);
+        std::vector<SDL_Rect> sent;
+        for (const SDL_Rect& area : changed) {
+            if (!scaled) break;
+            const SDL_Rect to = ScreenArea(area, field, box);
+            if (to.w <= 0 || to.h <= 0) continue;
+            // The same screen pixels as a scaling of the whole field would give, since each is sampled alone.
+            pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), to.x - box.x, to.y - box.y, 0, 0,
+                                     to.x, to.y, to.w, to.h);
+            sent.push_back(to);
+        }
+        // A frame that changed nothing is still shown: it is a frame like any other to whoever waits for it.
+        const SDL_Rect none{};
+        if (scaled)
+            updated = SDL_UpdateWindowSurfaceRects(m_window, sent.empty() ? &none : sent.data(),
+                                                   static_cast<int>(sent.size()));
+    }
+    if (!scaled) {
         SDL_SetError("The frame could not be scaled into the window's %s surface",
                      SDL_GetPixelFormatName(surface->format->format));
         return false;
     }
-    const SDL_Rect shown{box.x, box.y, box.w, box.h};
-    const int updated =
-        whole || box.w <= 0 ? SDL_UpdateWindowSurface(m_window) : SDL_UpdateWindowSurfaceRects(m_window, &shown, 1);
     if (updated != 0) return false;
     m_wholeWindowDue = false;
     m_lastSurface = surface;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace zarvo::sdl {
 
@@ -17,8 +18,12 @@ bool PixmanHandles(uint32_t sdlFormat);
 // `clearBars`, blackens the rest of `target`. Both in formats pixman handles. False when pixman refuses.
 bool ScaleIntoBox(SDL_Surface* field, SDL_Surface* target, const Letterbox& box, bool clearBars);
 
-// Copies `from` into `to` of the same size, converting the pixel format on the way.
-bool ConvertInto(SDL_Surface* from, SDL_Surface* to);
+// Copies `area` of `from` into the same place of `to`, of the same size, converting the pixel format.
+bool ConvertInto(SDL_Surface* from, SDL_Surface* to, const SDL_Rect& area);
+
+// The parts of `now` that differ from `before` (the same size and format), as bands of rows, each as narrow
+// as its changed pixels; `before` then equals `now`.
+std::vector<SDL_Rect> TakeChanges(const SDL_Surface* now, SDL_Surface* before);
 
 class SurfacePresenter {
 public:
@@ -31,10 +36,11 @@ public:
     // else SDL_PIXELFORMAT_UNKNOWN.
     uint32_t WindowFormat();
 
-    // Shows `field` letterboxed in the window. Only the field's box goes to the screen, unless the window
-    // was resized, exposed or shown since the last frame; the bars are blackened only then too, since the
-    // window surface keeps what was drawn into it. False, with SDL's error set, when nothing could be shown.
-    bool Present(SDL_Surface* field);
+    // Shows `field` letterboxed in the window, where only `changed` (field pixels) differs from the field
+    // last shown. The window surface keeps what was drawn into it, so only what those parts cover on the
+    // screen is scaled and sent; the whole window is drawn (bars blackened) and sent on the first frame and
+    // after the window was resized, exposed or shown. False, with SDL's error set, when nothing was shown.
+    bool Present(SDL_Surface* field, const std::vector<SDL_Rect>& changed);
 
 private:
     static int OnEvent(void* self, SDL_Event* event);

@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
     SDL_Window* window =
         SDL_CreateWindow("bare loop", screen.x, screen.y, screen.w, screen.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_Surface* shown = window ? SDL_GetWindowSurface(window) : nullptr;
-    SDL_Surface* field =
-        shown ? SDL_CreateRGBSurfaceWithFormat(0, fieldW, fieldH, 32, shown->format->format) : nullptr;
+    SDL_Surface* field = shown ? SDL_CreateRGBSurfaceWithFormat(0, fieldW, fieldH, 32, shown->format->format) : nullptr;
     if (!field) {
         std::fprintf(stderr, "zarvo_bare_surface_loop: %s\n", SDL_GetError());
         return 1;

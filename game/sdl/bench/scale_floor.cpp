@@ -57,8 +57,7 @@ struct alignas(16) LaneWeights {
 std::vector<LaneWeights> Weights(const std::vector<Tap>& xs) {
     std::vector<LaneWeights> w(xs.size());
     for (size_t i = 0; i < xs.size(); ++i)
-        for (int l = 0; l < 8; ++l)
-            w[i].lane[l] = static_cast<int16_t>(l < 4 ? 256 - xs[i].weight : xs[i].weight);
+        for (int l = 0; l < 8; ++l) w[i].lane[l] = static_cast<int16_t>(l < 4 ? 256 - xs[i].weight : xs[i].weight);
     return w;
 }
 

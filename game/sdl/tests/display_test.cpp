@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 namespace zarvo::sdl {
@@ -308,6 +309,60 @@ TEST_P(DisplayTest, FlipShowsTheFrameJustDrawnScaledToTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Frames, DisplayTest, ::testing::Values(SoftwareFrames::Auto, SoftwareFrames::Renderer),
                          FramesName);
+
+// Without a GPU renderer only what changed is scaled and sent again; the window must still hold, after every
+// flip, exactly what scaling the whole frame just drawn gives: while sprites move, after a resize (new bars)
+// and after the window was exposed with its surface scribbled over.
+using WindowSurfaceTest = DisplayTest;
+
+TEST_P(WindowSurfaceTest, WindowHoldsTheWholeFrameScaledAfterEveryFlip) {
+    for (const int32_t depth : {32, 24, 16, 15}) {
+        SCOPED_TRACE(depth);
+        display.CreateDDS(80, 60, depth);
+        LoadTestSheets();
+        const auto expectWholeFrame = [&](int frame) {
+            SCOPED_TRACE(frame);
+            SDL_Surface* shown = SDL_GetWindowSurface(window.Sdl());
+            ASSERT_NE(shown, nullptr);
+            SDL_Surface* back = display.BackSurface();
+            SDL_Surface* field = SDL_CreateRGBSurfaceWithFormat(0, back->w, back->h, 32, shown->format->format);
+            SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, shown->w, shown->h, 32, shown->format->format);
+            ASSERT_TRUE(field && expected);
+            ASSERT_TRUE(ConvertInto(back, field, SDL_Rect{0, 0, back->w, back->h}));
+            SDL_FillRect(expected, nullptr, 0xFFFFFF);
+            ASSERT_TRUE(ScaleIntoBox(field, expected, FitField(shown->w, shown->h, field->w, field->h), true));
+            int wrong = 0;
+            for (int y = 0; y < shown->h; ++y)
+                wrong += std::memcmp(static_cast<uint8_t*>(shown->pixels) + y * shown->pitch,
+                                     static_cast<uint8_t*>(expected->pixels) + y * expected->pitch,
+                                     static_cast<size_t>(shown->w) * 4) != 0;
+            EXPECT_EQ(wrong, 0) << "rows differ on a " << shown->w << "x" << shown->h << " window";
+            SDL_FreeSurface(expected);
+            SDL_FreeSurface(field);
+        };
+        for (int frame = 0; frame < 12; ++frame) {
+            display.ClearBackBuffer();
+            display.BltFast(3 * frame, 2 * frame, Sheet::Balls, Rect{0, 0, 4, 4});
+            if (frame % 3 == 0) display.BltFast(70, 50, Sheet::Buttons, Rect{0, 0, 2, 2});
+            if (frame == 4) SDL_SetWindowSize(window.Sdl(), 1000, 500);
+            if (frame == 8) {
+                SDL_Surface* shown = SDL_GetWindowSurface(window.Sdl());
+                SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 200, 0, 200));
+                SDL_Event exposed{};
+                exposed.type = SDL_WINDOWEVENT;
+                exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+                exposed.window.windowID = SDL_GetWindowID(window.Sdl());
+                SDL_PushEvent(&exposed);
+            }
+            display.Flip();
+            expectWholeFrame(frame);
+        }
+        display.CloseDisplay();
+        SDL_SetWindowSize(window.Sdl(), 1024, 768);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, WindowSurfaceTest, ::testing::Values(SoftwareFrames::Auto), FramesName);
 
 class TextTest : public DisplayTest {
 protected:
