@@ -86,11 +86,11 @@ TEST(ScaleIntoBox, LooksLinearAndFillsTheBarsBlack) {
     const struct {
         int fieldW, fieldH, screenW, screenH;
     } cases[] = {
-        {64, 48, 1024, 768},   // a whole multiple, no bars
+        {64, 48, 1024, 768},     // a whole multiple, no bars
         {800, 600, 1920, 1080},  // bars left and right
-        {64, 48, 100, 200},    // bars above and below
-        {5, 3, 7, 5},          // sides of a few pixels
-        {320, 200, 200, 125},  // smaller than the field
+        {64, 48, 100, 200},      // bars above and below
+        {5, 3, 7, 5},            // sides of a few pixels
+        {320, 200, 200, 125},    // smaller than the field
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.fieldW) + "x" + std::to_string(c.fieldH) + " on " + std::to_string(c.screenW) +
