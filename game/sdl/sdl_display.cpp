@@ -1,4 +1,5 @@
-// The display operations on SDL's renderer: every failure is a GameError with SDL's own description.
+// The display operations on SDL's renderer or on surfaces: every failure is a GameError with SDL's own
+// description.
 #include "sdl_display.h"
 
 #include "core/display_mode.h"
@@ -31,6 +32,10 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
+bool IsSoftwareRenderer(const SDL_RendererInfo& info) {
+    return (info.flags & SDL_RENDERER_SOFTWARE) != 0 || (info.name && std::strcmp(info.name, "software") == 0);
+}
+
 }  // namespace
 
 uint32_t PixelFormatForDepth(int32_t depth) {
@@ -43,12 +48,13 @@ uint32_t PixelFormatForDepth(int32_t depth) {
     }
 }
 
-SdlDisplay::SdlDisplay(GameWindow& window, const FontSet& fonts, FlipPacing pacing)
-    : m_window(window), m_fonts(fonts), m_pacing(pacing) {}
+SdlDisplay::SdlDisplay(GameWindow& window, const FontSet& fonts, FlipPacing pacing, SoftwareFrames software)
+    : m_window(window), m_fonts(fonts), m_pacing(pacing), m_software(software) {}
 
 SdlDisplay::~SdlDisplay() {
     m_textCache.Clear();
     ReleaseSprites();
+    FreeSurfaces();
     if (m_scaleBuffer) SDL_DestroyTexture(m_scaleBuffer);
     if (m_backBuffer) SDL_DestroyTexture(m_backBuffer);
 }
@@ -75,10 +81,15 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     }
     SDL_ShowWindow(m_window.Sdl());
     SDL_RaiseWindow(m_window.Sdl());
-    // Vsync is what the renderer can give; the flip keeps to the refresh rate by itself where it cannot.
-    SDL_RenderSetVSync(renderer, m_pacing == FlipPacing::Refresh ? 1 : 0);
 
     const uint32_t format = PixelFormatForDepth(depth);
+    if (m_software == SoftwareFrames::Auto && IsSoftwareRenderer(info) && OpenOnSurfaces(width, height, format)) {
+        m_window.SetField(width, height);
+        ClearBackBuffer();
+        return;
+    }
+    // Vsync is what the renderer can give; the flip keeps to the refresh rate by itself where it cannot.
+    SDL_RenderSetVSync(renderer, m_pacing == FlipPacing::Refresh ? 1 : 0);
     m_backBuffer = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!m_backBuffer) RaiseSdl(Err::BackBuffer);
     m_format = format;
@@ -98,8 +109,42 @@ void SdlDisplay::CreateDDS(int32_t width, int32_t height, int32_t depth) {
     ClearBackBuffer();
 }
 
+// The software renderer would draw into the window surface too, but each of its flips converts the back
+// buffer's texture into a new surface first. Drawn on surfaces in the window's own format, a frame is only
+// scaled into the window, by pixman's SIMD code rather than SDL's scalar stretch. False where the window's
+// surface has a format that cannot be used so; the renderer then draws.
+bool SdlDisplay::OpenOnSurfaces(int32_t width, int32_t height, uint32_t format) {
+    auto presenter = std::make_unique<SurfacePresenter>(m_window.Sdl());
+    const uint32_t windowFormat = presenter->WindowFormat();
+    if (windowFormat == SDL_PIXELFORMAT_UNKNOWN) return false;
+    m_presenter = std::move(presenter);
+    // 24 and 32 bits are both held as the window's 32-bit pixels; 15 and 16 keep their own, converted once
+    // per frame into a kept surface before scaling.
+    const uint32_t backFormat = SDL_BYTESPERPIXEL(format) == 4 ? windowFormat : format;
+    m_backSurface = SDL_CreateRGBSurfaceWithFormat(0, width, height, SDL_BITSPERPIXEL(backFormat), backFormat);
+    if (!m_backSurface) RaiseSdl(Err::BackBuffer);
+    SDL_SetSurfaceBlendMode(m_backSurface, SDL_BLENDMODE_NONE);
+    m_format = backFormat;
+    if (backFormat != windowFormat) {
+        m_windowFormatCopy = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, windowFormat);
+        if (!m_windowFormatCopy) RaiseSdl(Err::BackBuffer);
+    }
+    return true;
+}
+
+void SdlDisplay::FreeSurfaces() {
+    m_presenter.reset();
+    SDL_FreeSurface(m_windowFormatCopy);
+    m_windowFormatCopy = nullptr;
+    SDL_FreeSurface(m_lastShown);
+    m_lastShown = nullptr;
+    SDL_FreeSurface(m_backSurface);
+    m_backSurface = nullptr;
+}
+
 void SdlDisplay::CloseDisplay() {
     m_textCache.Clear();
+    FreeSurfaces();
     if (m_scaleBuffer) {
         SDL_DestroyTexture(m_scaleBuffer);
         m_scaleBuffer = nullptr;
@@ -119,7 +164,7 @@ void SdlDisplay::CloseDisplay() {
 }
 
 void SdlDisplay::RequireOpen() const {
-    if (!m_backBuffer) throw GameError(Err::DisplayNotOpen, "Display not open");
+    if (!IsOpen()) throw GameError(Err::DisplayNotOpen, "Display not open");
 }
 
 void SdlDisplay::TargetBackBuffer() {
@@ -130,6 +175,10 @@ void SdlDisplay::TargetBackBuffer() {
 
 void SdlDisplay::ClearBackBuffer() {
     RequireOpen();
+    if (m_backSurface) {
+        if (SDL_FillRect(m_backSurface, nullptr, SDL_MapRGB(m_backSurface->format, 0, 0, 0)) != 0) RaiseSdl(Err::Draw);
+        return;
+    }
     TargetBackBuffer();
     SDL_Renderer* r = m_window.Renderer();
     if (SDL_SetRenderDrawColor(r, 0, 0, 0, 255) != 0 || SDL_RenderClear(r) != 0) RaiseSdl(Err::Draw);
@@ -170,12 +219,22 @@ void SdlDisplay::DecodeSheet(Sheet sheet, const std::filesystem::path& file, Col
     SurfacePtr converted(SDL_ConvertSurfaceFormat(picture.get(), m_format, 0));
     if (!converted) RaiseSdl(Err::ConvertPicture);
     if (SDL_SetColorKey(converted.get(), SDL_TRUE, colourKey) != 0) RaiseSdl(Err::SpriteSurface);
+    Sprite& slot = m_sprites[sheet];
+    if (m_backSurface) {
+        // The key alone decides which pixels are copied, whatever alpha the window's format carries.
+        SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
+        if (slot.texture) SDL_DestroyTexture(slot.texture);
+        SDL_FreeSurface(slot.surface);
+        const int w = converted->w, h = converted->h;
+        slot = Sprite{nullptr, converted.release(), w, h};
+        return;
+    }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(m_window.Renderer(), converted.get());
     if (!texture) RaiseSdl(Err::SpriteSurface);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    Sprite& slot = m_sprites[sheet];
     if (slot.texture) SDL_DestroyTexture(slot.texture);
-    slot = Sprite{texture, converted->w, converted->h};
+    SDL_FreeSurface(slot.surface);
+    slot = Sprite{texture, nullptr, converted->w, converted->h};
 }
 
 void SdlDisplay::BltFast(int32_t x, int32_t y, Sheet sheet, const Rect& src) {
@@ -186,11 +245,22 @@ void SdlDisplay::BltFast(int32_t x, int32_t y, Sheet sheet, const Rect& src) {
     if (src.Left < 0 || src.Top < 0 || src.Right > sprite.width || src.Bottom > sprite.height)
         throw GameError(Err::Blit, "Source rectangle outside the sprite surface");
     int w = 0, h = 0;
-    SDL_QueryTexture(m_backBuffer, nullptr, nullptr, &w, &h);
+    if (m_backSurface) {
+        w = m_backSurface->w;
+        h = m_backSurface->h;
+    } else {
+        SDL_QueryTexture(m_backBuffer, nullptr, nullptr, &w, &h);
+    }
     if (!BlitFits(x, y, src, w, h)) throw GameError(Err::Blit, "Blit outside the back buffer");
-    TargetBackBuffer();
     const SDL_Rect from = ToSdl(src);
-    const SDL_Rect to{x, y, src.Width(), src.Height()};
+    SDL_Rect to{x, y, src.Width(), src.Height()};
+    if (m_backSurface) {
+        if (!sprite.surface) throw GameError(Err::Blit, "Sprite surface not loaded");
+        if (SDL_BlitSurface(sprite.surface, &from, m_backSurface, &to) != 0) RaiseSdl(Err::Blit);
+        return;
+    }
+    if (!sprite.texture) throw GameError(Err::Blit, "Sprite surface not loaded");
+    TargetBackBuffer();
     if (SDL_RenderCopy(m_window.Renderer(), sprite.texture, &from, &to) != 0) RaiseSdl(Err::Blit);
 }
 
@@ -218,23 +288,38 @@ const TextImage& SdlDisplay::TextImageFor(std::string_view text) {
     const std::string owned(text);
     SurfacePtr surface(TTF_RenderUTF8_Blended(font, owned.c_str(), c));
     if (!surface) throw GameError(Err::RenderText, TTF_GetError());
+    if (m_backSurface) {
+        // Blended onto the back buffer by each blit, as the renderer blends its texture.
+        SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
+        const int w = surface->w, h = surface->h;
+        ++m_textsRasterised;
+        return m_textCache.Add(m_font, m_colour, text, TextImage{nullptr, surface.release(), w, h});
+    }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(m_window.Renderer(), surface.get());
     if (!texture) RaiseSdl(Err::RenderText);
     ++m_textsRasterised;
-    return m_textCache.Add(m_font, m_colour, text, TextImage{texture, surface->w, surface->h});
+    return m_textCache.Add(m_font, m_colour, text, TextImage{texture, nullptr, surface->w, surface->h});
 }
 
 void SdlDisplay::DrawText(int32_t x, int32_t y, std::string_view text) {
     RequireOpen();
     if (text.empty()) return;
     const TextImage& image = TextImageFor(text);
+    SDL_Rect to{x, y, image.width, image.height};
+    if (m_backSurface) {
+        if (SDL_BlitSurface(image.surface, nullptr, m_backSurface, &to) != 0) RaiseSdl(Err::Draw);
+        return;
+    }
     TargetBackBuffer();
-    const SDL_Rect to{x, y, image.width, image.height};
     if (SDL_RenderCopy(m_window.Renderer(), image.texture, nullptr, &to) != 0) RaiseSdl(Err::Draw);
 }
 
 void SdlDisplay::Flip() {
     RequireOpen();
+    if (m_backSurface) {
+        FlipSurfaces();
+        return;
+    }
     SDL_Renderer* r = m_window.Renderer();
     SDL_Texture* shown = m_backBuffer;
     if (m_scaleBuffer && SDL_SetRenderTarget(r, m_scaleBuffer) == 0 &&
@@ -254,6 +339,33 @@ void SdlDisplay::Flip() {
     if (m_pacing == FlipPacing::Refresh) PaceToRefresh();
     TargetBackBuffer();
     if (copied != 0) RaiseSdl(Err::Present);
+}
+
+void SdlDisplay::FlipSurfaces() {
+    bool ok = true;
+    std::vector<SDL_Rect> changed;
+    if (m_lastShown) {
+        changed = TakeChanges(m_backSurface, m_lastShown);
+    } else {
+        m_lastShown = SDL_DuplicateSurface(m_backSurface);
+        changed.push_back(SDL_Rect{0, 0, m_backSurface->w, m_backSurface->h});
+        ok = m_lastShown != nullptr;
+    }
+    SDL_Surface* shown = m_backSurface;
+    if (m_windowFormatCopy) {
+        for (const SDL_Rect& area : changed) ok = ok && ConvertInto(m_backSurface, m_windowFormatCopy, area);
+        if (!ok) SDL_SetError("The back buffer could not be converted into the window's format");
+        shown = m_windowFormatCopy;
+    }
+    ok = ok && m_presenter->Present(shown, changed);
+    // What did not reach the screen is compared against nothing next time: the whole frame goes again.
+    if (!ok) {
+        SDL_FreeSurface(m_lastShown);
+        m_lastShown = nullptr;
+    }
+    m_textCache.EndFrame();
+    if (m_pacing == FlipPacing::Refresh) PaceToRefresh();
+    if (!ok) RaiseSdl(Err::Present);
 }
 
 // Where vsync is missing (a virtual X server, a driver that ignores it) the loop would otherwise spin,
@@ -296,7 +408,10 @@ bool SdlDisplay::ToggleWindow() {
 }
 
 void SdlDisplay::ReleaseSprites() {
-    for (auto& [sheet, sprite] : m_sprites) SDL_DestroyTexture(sprite.texture);
+    for (auto& [sheet, sprite] : m_sprites) {
+        if (sprite.texture) SDL_DestroyTexture(sprite.texture);
+        SDL_FreeSurface(sprite.surface);
+    }
     m_sprites.clear();
 }
 

@@ -3,6 +3,13 @@
 
 namespace zarvo::sdl {
 
+namespace {
+void Release(const TextImage& image) {
+    if (image.texture) SDL_DestroyTexture(image.texture);
+    SDL_FreeSurface(image.surface);
+}
+}  // namespace
+
 const TextImage* TextCache::Find(FontSource font, Colour colour, std::string_view text) {
     const auto it = m_entries.find(Key{font, colour, std::string(text)});
     if (it == m_entries.end()) return nullptr;
@@ -12,7 +19,7 @@ const TextImage* TextCache::Find(FontSource font, Colour colour, std::string_vie
 
 const TextImage& TextCache::Add(FontSource font, Colour colour, std::string_view text, TextImage image) {
     auto [it, inserted] = m_entries.try_emplace(Key{font, colour, std::string(text)});
-    if (!inserted && it->second.image.texture) SDL_DestroyTexture(it->second.image.texture);
+    if (!inserted) Release(it->second.image);
     it->second = Entry{image, m_frame};
     return it->second.image;
 }
@@ -20,7 +27,7 @@ const TextImage& TextCache::Add(FontSource font, Colour colour, std::string_view
 void TextCache::EndFrame() {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (m_frame - it->second.lastFrame >= KeepFrames) {
-            SDL_DestroyTexture(it->second.image.texture);
+            Release(it->second.image);
             it = m_entries.erase(it);
         } else {
             ++it;
@@ -30,7 +37,7 @@ void TextCache::EndFrame() {
 }
 
 void TextCache::Clear() {
-    for (auto& [key, entry] : m_entries) SDL_DestroyTexture(entry.image.texture);
+    for (auto& [key, entry] : m_entries) Release(entry.image);
     m_entries.clear();
 }
 

@@ -13,8 +13,10 @@
 
 namespace zarvo::sdl {
 
+// A texture where frames are drawn by a renderer, a surface where they are drawn on surfaces.
 struct TextImage {
     SDL_Texture* texture = nullptr;
+    SDL_Surface* surface = nullptr;
     int width = 0, height = 0;
 };
 
@@ -30,7 +32,7 @@ public:
 
     // The cached image, marked as used in this frame; nullptr when there is none.
     const TextImage* Find(FontSource font, Colour colour, std::string_view text);
-    // Takes ownership of `image`'s texture.
+    // Takes ownership of `image`'s texture or surface.
     const TextImage& Add(FontSource font, Colour colour, std::string_view text, TextImage image);
     // A frame has been shown: forget what has not been drawn lately.
     void EndFrame();

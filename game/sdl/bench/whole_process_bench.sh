@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
-# The real zarvo on a virtual 1920 x 1080 X screen with an 800 x 600 field, beside zarvo_bare_loop (the floor
-# a letterboxed frame cannot go below), both as whole processes: CPU per frame, CPU share, the ratio, peak
-# memory, and the start-up time to the first frame of the screen loop. Runs are interleaved (bare, game,
-# bare, game) over windows of equal length, and the medians are reported, as the machine is shared.
+# The real zarvo on a virtual 1920 x 1080 X screen, beside two bare letterboxed loops, all as whole processes:
+# zarvo_bare_loop (SDL's renderer: a target texture copied with linear scaling) and zarvo_bare_surface_loop (no
+# renderer: the window surface and SDL_SoftStretchLinear), the floor the game's frames are held against. For
+# each: CPU per frame and CPU share (the process alone, and with the X server's CPU in the same window), the
+# ratio of game to surface loop on both, peak memory, the start-up time to the first frame of the screen loop,
+# and, from the preloaded present-time recorder, the time from a movement tick to the end of the present that
+# shows it (p50, p99; in a match, balls driven). Runs are interleaved (bares, game, bares, game) over windows
+# of equal length, and the medians are reported, as the machine is shared. Before the rows, zarvo_scale_floor
+# times the scaled copy alone (a plain SSE2 bilinear, pixman, SDL_SoftStretchLinear) in the same run.
 # Usage: whole_process_bench.sh BIN_DIR KESTRUM_DIR
-# Environment: ROUNDS (2), WINDOW (6 seconds), DEPTHS ("32 16"), SCENES ("menu credits match overlay"),
-#              RENDERERS ("default software").
+# Environment: ROUNDS (2), WINDOW (6 seconds), FIELDS ("800x600 1024x768"), DEPTHS ("32 16"),
+#              SCENES ("menu match credits"; also "overlay"), RENDERERS ("default"; also "software"),
+#              GAME (BIN_DIR/zarvo: another build of the game to measure against the same loops).
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
 source "$(dirname "$0")/../../../tools/xvfb.sh"
 
 bin=$(cd "$1" && pwd)
 kestrum=$(cd "$2" && pwd)
+game=${GAME:-$bin/zarvo}
 rounds=${ROUNDS:-2}
 window=${WINDOW:-6}
+fields=${FIELDS:-800x600 1024x768}
 depths=${DEPTHS:-32 16}
-scenes=${SCENES:-menu credits match overlay}
-renderers=${RENDERERS:-default software}
+scenes=${SCENES:-menu match credits}
+renderers=${RENDERERS:-default}
 screen_w=1920
 screen_h=1080
-field_w=800
-field_h=600
 ticks=$(getconf CLK_TCK)
+recorder="$bin/zarvo_present_recorder.so"
 
 work=$(mktemp -d /tmp/zarvo-wholebench.XXXXXX)
 run_pid=""
@@ -32,28 +39,41 @@ cleanup() {
 trap cleanup EXIT
 
 make_folder() {
-  local folder=$1 depth=$2
+  local folder=$1 depth=$2 field=$3
   mkdir -p "$folder"
-  cp "$bin/zarvo" "$folder/zarvo"
+  cp "$game" "$folder/zarvo"
   cp -r "$kestrum" "$folder/kestrum"
   # No frag limit and a long time limit: a match lasts the whole window.
   printf '[Screen]\r\ndispX = %s\r\ndispY = %s\r\ndispCols = %s\r\n\r\n[Game]\r\nBouncing = 1\r\nTimeLimit = 60\r\nFragLimit = 0\r\nSpeedLimit = 20\r\n\r\n[Main]\r\ncursor = TRUE\r\n' \
-    "$field_w" "$field_h" "$depth" >"$folder/kestrum/config.cfg"
+    "${field%x*}" "${field#*x}" "$depth" >"$folder/kestrum/config.cfg"
 }
 
 now_ns() { date +%s%N; }
+# Latencies n0 .. n1 - 1 of a recorder file, in ms, one a line (the file keeps the last 8192).
+latencies() {
+  local file=$1 n0=$2 n1=$3
+  [ "$n1" -gt "$n0" ] || return 0
+  [ $((n1 - n0)) -le 8192 ] || n0=$((n1 - 8192))
+  od -An -v -t u8 -j 64 -N $((8 * 8192)) "$file" | tr -s ' ' '\n' | sed '/^$/d' |
+    awk -v a="$n0" -v b="$n1" '{ i = NR - 1; for (k = a; k < b; k++) if (k % 8192 == i) { printf "%.3f\n", $1 / 1e6 } }'
+}
+percentile() { sort -n | awk -v p="$1" '{ v[NR] = $1 } END { if (NR == 0) { print "-"; exit } i = int(p * NR + 0.999999); if (i < 1) i = 1; print v[i] }'; }
 counter() { od -An -t u8 -j $((8 * $2)) -N 8 "$1" 2>/dev/null | tr -d ' '; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
 # Field pixels to screen pixels, as the letterbox places the field.
-scale=$(awk -v sw=$screen_w -v sh=$screen_h -v fw=$field_w -v fh=$field_h \
-  'BEGIN { s = sw / fw; if (sh / fh < s) s = sh / fh; print s }')
-box_x=$(awk -v s="$scale" -v sw=$screen_w -v fw=$field_w 'BEGIN { printf "%d", (sw - int(fw * s + 0.5)) / 2 }')
-box_y=$(awk -v s="$scale" -v sh=$screen_h -v fh=$field_h 'BEGIN { printf "%d", (sh - int(fh * s + 0.5)) / 2 }')
+use_field() {
+  field_w=${1%x*}
+  field_h=${1#*x}
+  scale=$(awk -v sw=$screen_w -v sh=$screen_h -v fw="$field_w" -v fh="$field_h" \
+    'BEGIN { s = sw / fw; if (sh / fh < s) s = sh / fh; print s }')
+  box_x=$(awk -v s="$scale" -v sw=$screen_w -v fw="$field_w" 'BEGIN { printf "%d", (sw - int(fw * s + 0.5)) / 2 }')
+  box_y=$(awk -v s="$scale" -v sh=$screen_h -v fh="$field_h" 'BEGIN { printf "%d", (sh - int(fh * s + 0.5)) / 2 }')
+  menu_x=$((field_w / 2 - 70))
+}
 sx() { awk -v s="$scale" -v o="$box_x" -v v="$1" 'BEGIN { printf "%d", o + v * s }'; }
 sy() { awk -v s="$scale" -v o="$box_y" -v v="$1" 'BEGIN { printf "%d", o + v * s }'; }
-menu_x=$((field_w / 2 - 70))
 click_button() {
   xdotool mousemove "$(sx $((menu_x + 70)))" "$(sy $((field_h / 2 - 80 + 40 * ($1 - 1) + 16)))" click 1
 }
@@ -68,8 +88,8 @@ overlay_green() {
 
 # Tab toggles the overlay on each movement tick it is held: tap it until the overlay shows.
 overlay_on() {
-  local tries
-  for tries in $(seq 1 20); do
+
+  for _ in $(seq 1 20); do
     if awk -v g="$(overlay_green)" 'BEGIN { exit !(g > 0.03) }'; then return 0; fi
     xdotool keydown Tab
     sleep 0.02
@@ -80,13 +100,17 @@ overlay_on() {
   return 1
 }
 
-# Measures the process run_pid over one window; sets cpu_per_frame_us, share, fps, peak_mib, and gl_threads
-# (Mesa's llvmpipe rasteriser threads in the process: OpenGL drawing on the CPU).
+# Measures the process run_pid over one window; sets cpu_per_frame_us, share, x_share (process and X server),
+# fps, peak_mib, gl_threads (Mesa's llvmpipe rasteriser threads in the process: OpenGL drawing on the CPU) and
+# lat_file (the tick latencies recorded in the window, ms).
 measure_window() {
-  local file=$1 c0 c1 f0 f1 t0 t1
-  c0=$(cpu_ticks "$run_pid"); f0=$(counter "$file" 0); t0=$(now_ns)
+  local file=$1 c0 c1 f0 f1 t0 t1 x0 x1 n0 n1
+  c0=$(cpu_ticks "$run_pid"); x0=$(cpu_ticks "$xserver"); f0=$(counter "$file" 0); n0=$(counter "$file" 5); t0=$(now_ns)
   sleep "$window"
-  c1=$(cpu_ticks "$run_pid"); f1=$(counter "$file" 0); t1=$(now_ns)
+  c1=$(cpu_ticks "$run_pid"); x1=$(cpu_ticks "$xserver"); f1=$(counter "$file" 0); n1=$(counter "$file" 5); t1=$(now_ns)
+  lat_file="$work/latency.$BASHPID.$RANDOM"
+  latencies "$file" "${n0:-0}" "${n1:-0}" >"$lat_file"
+  x_share=$(awk -v c=$((c1 - c0 + x1 - x0)) -v hz="$ticks" -v t=$((t1 - t0)) 'BEGIN { printf "%.3f", c / hz / (t / 1e9) }')
   peak_mib=$(awk -v k="$(peak_kib "$run_pid")" 'BEGIN { printf "%.1f", k / 1024 }')
   gl_threads=$(cat /proc/"$run_pid"/task/*/comm 2>/dev/null | grep -c '^llvmpipe' || true)
   read -r cpu_per_frame_us share fps < <(awk -v c=$((c1 - c0)) -v hz="$ticks" -v f=$((f1 - f0)) -v t=$((t1 - t0)) \
@@ -103,10 +127,10 @@ stop_run() {
 renderer_env() { if [ "$1" = software ]; then echo "SDL_RENDER_DRIVER=software"; else echo "ZARVO_BENCH=1"; fi; }
 
 run_bare() {
-  local renderer=$1 file="$work/bare.counter"
+  local renderer=$1 loop=$2 file="$work/bare.counter"
   rm -f "$file"
-  env "$(renderer_env "$renderer")" ZARVO_PRESENT_COUNTER="$file" LD_PRELOAD="$bin/zarvo_present_counter.so" \
-    "$bin/zarvo_bare_loop" "$field_w" "$field_h" >/dev/null &
+  env "$(renderer_env "$renderer")" ZARVO_PRESENT_COUNTER="$file" LD_PRELOAD="$recorder" \
+    "$bin/$loop" "$field_w" "$field_h" >/dev/null &
   run_pid=$!
   sleep 1.5
   measure_window "$file"
@@ -118,7 +142,7 @@ run_game() {
   rm -f "$file"
   t0=$(now_ns)
   (cd / && exec env "$(renderer_env "$renderer")" ZARVO_PRESENT_COUNTER="$file" \
-    LD_PRELOAD="$bin/zarvo_present_counter.so" "$work/game$depth/zarvo") >"$work/game.log" 2>&1 &
+    LD_PRELOAD="$recorder" "$work/game$field_w.$depth/zarvo") >"$work/game.log" 2>&1 &
   run_pid=$!
   end=$((SECONDS + 30))
   while :; do
@@ -139,8 +163,11 @@ run_game() {
     match) click_button 1 ;;
     overlay) click_button 1; sleep 0.3; overlay_on ;;
   esac
+  # Player 1 pushes right and player 2 down: the balls keep moving (and scoring) through the window.
+  case $scene in match | overlay) xdotool keydown Right keydown s ;; esac
   sleep 1
   measure_window "$file"
+  case $scene in match | overlay) xdotool keyup Right keyup s ;; esac
   stop_run
 }
 
@@ -148,29 +175,43 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 xvfb_start DISPLAY "${screen_w}x${screen_h}x24" || exit 1
 export DISPLAY
-for depth in $depths; do make_folder "$work/game$depth" "$depth"; done
-echo "X display $DISPLAY ${screen_w}x${screen_h}, field ${field_w}x${field_h}, $rounds rounds of ${window} s windows"
+# shellcheck disable=SC2154 # set by xvfb_start
+xserver=${xvfb_pids[-1]}
+for field in $fields; do for depth in $depths; do make_folder "$work/game${field%x*}.$depth" "$depth" "$field"; done; done
+echo "X display $DISPLAY ${screen_w}x${screen_h}, $rounds rounds of ${window} s windows, game $game"
+echo "scaled copy alone, CPU per frame (${screen_w}x${screen_h} screen):"
+for field in $fields; do "$bin/zarvo_scale_floor" "${field%x*}" "${field#*x}" 300 | sed 's/^/  /'; done
 raw="$work/raw.txt"
 : >"$raw"
+pick() { awk -v k="$1" -v r="$renderer" -v f="$field" -v d="$depth" -v s="$scene" -v c="$2" \
+  '$1 == k && $2 == r && $3 == f && $4 == d && $5 == s { print $c }' "$raw" | median; }
+ratio() { awk -v g="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? g / b : 0) }'; }
 for renderer in $renderers; do
-  for depth in $depths; do
-    for scene in $scenes; do
-      for round in $(seq 1 "$rounds"); do
-        run_bare "$renderer"
-        echo "bare $renderer $depth $scene $cpu_per_frame_us $share $fps $peak_mib $gl_threads" >>"$raw"
-        run_game "$renderer" "$depth" "$scene"
-        echo "game $renderer $depth $scene $cpu_per_frame_us $share $fps $peak_mib $gl_threads $startup_ms $pause_ms" >>"$raw"
+  for field in $fields; do
+    use_field "$field"
+    for depth in $depths; do
+      for scene in $scenes; do
+        lat_all="$work/latency.all"
+        : >"$lat_all"
+        for _ in $(seq 1 "$rounds"); do
+          for loop in zarvo_bare_loop zarvo_bare_surface_loop; do
+            run_bare "$renderer" "$loop"
+            echo "$loop $renderer $field $depth $scene $cpu_per_frame_us $share $x_share $fps $peak_mib $gl_threads" >>"$raw"
+          done
+          run_game "$renderer" "$depth" "$scene"
+          cat "$lat_file" >>"$lat_all"
+          echo "game $renderer $field $depth $scene $cpu_per_frame_us $share $x_share $fps $peak_mib $gl_threads $startup_ms $pause_ms" >>"$raw"
+        done
+        printf '%-8s %-9s %2s %-8s | renderer loop %5.3f +X %5.3f | surface loop %5.3f +X %5.3f | game %7.1f us/frame %5.3f +X %5.3f cores %4.1f fps %5.1f MiB | vs surface loop %4.2f, +X %4.2f | vs renderer loop +X %4.2f | tick to screen p50 %s p99 %s ms | start-up %6.1f ms\n' \
+          "$renderer" "$field" "$depth" "$scene" \
+          "$(pick zarvo_bare_loop 7)" "$(pick zarvo_bare_loop 8)" "$(pick zarvo_bare_surface_loop 7)" "$(pick zarvo_bare_surface_loop 8)" \
+          "$(pick game 6)" "$(pick game 7)" "$(pick game 8)" "$(pick game 9)" "$(pick game 10)" \
+          "$(ratio "$(pick game 7)" "$(pick zarvo_bare_surface_loop 7)")" "$(ratio "$(pick game 8)" "$(pick zarvo_bare_surface_loop 8)")" \
+          "$(ratio "$(pick game 8)" "$(pick zarvo_bare_loop 8)")" \
+          "$(percentile 0.5 <"$lat_all")" "$(percentile 0.99 <"$lat_all")" "$(pick game 12)"
       done
-      pick() { awk -v k="$1" -v r="$renderer" -v d="$depth" -v s="$scene" -v c="$2" \
-        '$1 == k && $2 == r && $3 == d && $4 == s { print $c }' "$raw" | median; }
-      printf '%-8s %2s %-8s bare %7.1f us/frame %5.3f cores %4.1f fps %6.1f MiB | game %7.1f us/frame %5.3f cores %4.1f fps %6.1f MiB | cpu ratio %5.2f, memory ratio %4.2f | start-up %6.1f ms, pause %5.1f ms | llvmpipe threads bare %s game %s\n' \
-        "$renderer" "$depth" "$scene" "$(pick bare 5)" "$(pick bare 6)" "$(pick bare 7)" "$(pick bare 8)" \
-        "$(pick game 5)" "$(pick game 6)" "$(pick game 7)" "$(pick game 8)" \
-        "$(awk -v g="$(pick game 6)" -v b="$(pick bare 6)" 'BEGIN { print (b > 0 ? g / b : 0) }')" \
-        "$(awk -v g="$(pick game 8)" -v b="$(pick bare 8)" 'BEGIN { print (b > 0 ? g / b : 0) }')" \
-        "$(pick game 10)" "$(pick game 11)" "$(pick bare 9)" "$(pick game 9)"
     done
   done
 done
-echo "raw runs (kind renderer depth scene us/frame cores fps peak_MiB llvmpipe_threads [start-up_ms pause_ms]):"
+echo "raw runs (kind renderer field depth scene us/frame cores cores+X fps peak_MiB llvmpipe_threads [start-up_ms pause_ms]):"
 cat "$raw"

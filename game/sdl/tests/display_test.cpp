@@ -1,15 +1,18 @@
-// The SDL display read back pixel by pixel: back buffer size and format, refused modes, keyed and
-// unclipped blits, sprite loading, text and its cache.
+// The SDL display read back pixel by pixel, on the window surface and on the renderer: back buffer size and
+// format, refused modes, keyed and unclipped blits, sprite loading, text and its cache, the scaled frame.
 #include "core/errors.h"
 #include "game_test_support.h"
 #include "fonts.h"
 #include "game_window.h"
 #include "sdl_display.h"
 #include "sdl_test_support.h"
+#include "surface_presenter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 
 namespace zarvo::sdl {
@@ -22,15 +25,32 @@ using test::WriteCraftedBmp;
 
 constexpr uint32_t Red = 0xFF0000, Blue = 0x0000FF, Green = 0x00FF00, Black = 0;
 
-class DisplayTest : public ::testing::Test {
+std::string FramesName(const ::testing::TestParamInfo<SoftwareFrames>& frames) {
+    return frames.param == SoftwareFrames::Auto ? "WindowSurface" : "Renderer";
+}
+
+// Every case runs twice: frames drawn on surfaces and shown through the window surface, and frames drawn by
+// the renderer, as where a GPU renderer is in use.
+class DisplayTest : public ::testing::TestWithParam<SoftwareFrames> {
 protected:
     test::DummyVideo video;
     FontSet fonts{FindGameFace()};
     GameWindow window{RendererChoice::Software};
-    SdlDisplay display{window, fonts, FlipPacing::None};
+    SdlDisplay display{window, fonts, FlipPacing::None, GetParam()};
     test::TempFolder folder;
 
-    uint32_t Pixel(int x, int y) { return ReadPixel(window.Renderer(), display.BackBuffer(), x, y); }
+    bool OnSurfaces() const { return GetParam() == SoftwareFrames::Auto; }
+
+    uint32_t Pixel(int x, int y) {
+        if (OnSurfaces()) {
+            EXPECT_NE(display.BackSurface(), nullptr);
+            EXPECT_EQ(display.BackBuffer(), nullptr);
+            return ReadPixel(display.BackSurface(), x, y);
+        }
+        return ReadPixel(window.Renderer(), display.BackBuffer(), x, y);
+    }
+    // Both paths end in the window's surface, where the dummy driver keeps the last frame shown.
+    uint32_t ScreenPixel(int x, int y) { return ReadPixel(SDL_GetWindowSurface(window.Sdl()), x, y); }
 
     std::filesystem::path Bmp(const char* name, int w, int h, const std::vector<uint32_t>& pixels) {
         const auto file = folder.Path() / name;
@@ -50,7 +70,7 @@ struct ModeCase {
     uint32_t format;
 };
 
-TEST_F(DisplayTest, BackBufferHasTheConfiguredSizeAndTheDepthsFormat) {
+TEST_P(DisplayTest, BackBufferHasTheConfiguredSizeAndTheDepthsFormat) {
     const ModeCase cases[] = {{640, 480, 16, SDL_PIXELFORMAT_RGB565},
                               {800, 600, 15, SDL_PIXELFORMAT_RGB555},
                               {1024, 768, 24, SDL_PIXELFORMAT_RGB888},
@@ -60,10 +80,20 @@ TEST_F(DisplayTest, BackBufferHasTheConfiguredSizeAndTheDepthsFormat) {
         display.CreateDDS(c.width, c.height, c.depth);
         uint32_t format = 0;
         int w = 0, h = 0;
-        ASSERT_EQ(SDL_QueryTexture(display.BackBuffer(), &format, nullptr, &w, &h), 0);
+        uint32_t expected = c.format;
+        if (OnSurfaces()) {
+            ASSERT_NE(display.BackSurface(), nullptr);
+            format = display.BackSurface()->format->format;
+            w = display.BackSurface()->w;
+            h = display.BackSurface()->h;
+            // 24 and 32 bits are the window's own 32-bit layout.
+            if (c.depth >= 24) expected = SDL_GetWindowSurface(window.Sdl())->format->format;
+        } else {
+            ASSERT_EQ(SDL_QueryTexture(display.BackBuffer(), &format, nullptr, &w, &h), 0);
+        }
         EXPECT_EQ(w, c.width);
         EXPECT_EQ(h, c.height);
-        EXPECT_EQ(format, c.format) << SDL_GetPixelFormatName(format);
+        EXPECT_EQ(format, expected) << SDL_GetPixelFormatName(format);
         EXPECT_TRUE(SDL_GetWindowFlags(window.Sdl()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
         EXPECT_EQ(Pixel(c.width - 1, c.height - 1), Black);
 
@@ -74,7 +104,7 @@ TEST_F(DisplayTest, BackBufferHasTheConfiguredSizeAndTheDepthsFormat) {
     }
 }
 
-TEST_F(DisplayTest, RefusedModeRaisesBeforeTakingTheScreen) {
+TEST_P(DisplayTest, RefusedModeRaisesBeforeTakingTheScreen) {
     const struct {
         int32_t width, height, depth;
         int32_t error;
@@ -91,7 +121,7 @@ TEST_F(DisplayTest, RefusedModeRaisesBeforeTakingTheScreen) {
     }
 }
 
-TEST_F(DisplayTest, KeyedBlitLeavesBlackPixelsOut) {
+TEST_P(DisplayTest, KeyedBlitLeavesBlackPixelsOut) {
     display.CreateDDS(64, 48, 32);
     LoadTestSheets();
     display.BltFast(10, 10, Sheet::Balls, Rect{0, 0, 4, 4});
@@ -105,7 +135,7 @@ TEST_F(DisplayTest, KeyedBlitLeavesBlackPixelsOut) {
 }
 
 // The key is a pixel value of the back buffer's format: a colour that becomes 0 there is transparent too.
-TEST_F(DisplayTest, SpritesAreConvertedOnceIntoTheBackBufferFormat) {
+TEST_P(DisplayTest, SpritesAreConvertedOnceIntoTheBackBufferFormat) {
     const uint32_t nearBlack = 0x040204, odd = 0x123456;
     const struct {
         int32_t depth;
@@ -125,7 +155,7 @@ TEST_F(DisplayTest, SpritesAreConvertedOnceIntoTheBackBufferFormat) {
     }
 }
 
-TEST_F(DisplayTest, BlitThatSticksOutDrawsNothingAndRaises) {
+TEST_P(DisplayTest, BlitThatSticksOutDrawsNothingAndRaises) {
     display.CreateDDS(32, 24, 32);
     LoadTestSheets();
     const struct {
@@ -142,7 +172,7 @@ TEST_F(DisplayTest, BlitThatSticksOutDrawsNothingAndRaises) {
     }
 }
 
-TEST_F(DisplayTest, BlitFromAMissingSheetOrOutsideTheSheetRaises) {
+TEST_P(DisplayTest, BlitFromAMissingSheetOrOutsideTheSheetRaises) {
     display.CreateDDS(32, 24, 32);
     EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.BltFast(0, 0, Sheet::Cursor, Rect{0, 0, 2, 2}); }), Err::Blit);
     LoadTestSheets();
@@ -151,7 +181,7 @@ TEST_F(DisplayTest, BlitFromAMissingSheetOrOutsideTheSheetRaises) {
     EXPECT_EQ(Pixel(0, 0), Black);
 }
 
-TEST_F(DisplayTest, LoadSurfaceRaisesForAMissingOrUnreadableFile) {
+TEST_P(DisplayTest, LoadSurfaceRaisesForAMissingOrUnreadableFile) {
     display.CreateDDS(32, 24, 32);
     EXPECT_EQ(zarvo::test::GameErrorOf([&] { display.LoadSurface(Sheet::Balls, folder.Path() / "none.bmp", 0); }),
               Err::LoadPicture);
@@ -166,7 +196,7 @@ TEST_F(DisplayTest, LoadSurfaceRaisesForAMissingOrUnreadableFile) {
 
 // Files whose header promises more than they hold, or sides no texture can have: refused before decoding,
 // named on standard error, and the sheet stays absent.
-TEST_F(DisplayTest, CraftedSheetsAreRefusedAndNamed) {
+TEST_P(DisplayTest, CraftedSheetsAreRefusedAndNamed) {
     const NamedBmp cases[] = {
         {"header only, 30000 square", {.width = 30000, .height = 30000, .dataBytes = 0}},
         {"one by two thousand million", {.width = 1, .height = 2000000000, .dataBytes = 0}},
@@ -196,7 +226,7 @@ TEST_F(DisplayTest, CraftedSheetsAreRefusedAndNamed) {
 }
 
 // A sheet compressed as paint programs write it passes the check and draws what its runs say.
-TEST_F(DisplayTest, RunLengthSheetLoads) {
+TEST_P(DisplayTest, RunLengthSheetLoads) {
     display.CreateDDS(32, 24, 32);
     std::vector<uint8_t> tail(256 * 4, 0);
     tail[1 * 4 + 2] = 0xFF;  // index 1 red, as blue, green, red, 0
@@ -223,7 +253,7 @@ TEST_F(DisplayTest, RunLengthSheetLoads) {
     EXPECT_EQ(Pixel(1, 1), Red);
 }
 
-TEST_F(DisplayTest, TopDownSheetLoadsUpsideUp) {
+TEST_P(DisplayTest, TopDownSheetLoadsUpsideUp) {
     display.CreateDDS(32, 24, 32);
     // Written bottom-up as red over blue; read top-down, the blue row comes first.
     const auto file = Bmp("topdown.bmp", 2, 2, {Red, Red, Blue, Blue});
@@ -244,7 +274,7 @@ TEST_F(DisplayTest, TopDownSheetLoadsUpsideUp) {
     EXPECT_EQ(Pixel(1, 1), Red);
 }
 
-TEST_F(DisplayTest, TheShippedSheetsLoadAtTheirOwnSize) {
+TEST_P(DisplayTest, TheShippedSheetsLoadAtTheirOwnSize) {
     display.CreateDDS(800, 600, 16);
     const std::filesystem::path graph = std::filesystem::path(ZARVO_KESTRUM_DIR) / "graph";
     display.LoadSurface(Sheet::Buttons, graph / "buttons.bmp", 0);
@@ -255,7 +285,7 @@ TEST_F(DisplayTest, TheShippedSheetsLoadAtTheirOwnSize) {
               Err::Blit);
 }
 
-TEST_F(DisplayTest, EveryOperationRaisesWhileNoDisplayIsOpen) {
+TEST_P(DisplayTest, EveryOperationRaisesWhileNoDisplayIsOpen) {
     const std::function<void()> ops[] = {
         [&] { display.ClearBackBuffer(); },
         [&] { display.LoadSurface(Sheet::Balls, folder.Path() / "x.bmp", 0); },
@@ -271,7 +301,7 @@ TEST_F(DisplayTest, EveryOperationRaisesWhileNoDisplayIsOpen) {
     for (const auto& op : ops) EXPECT_EQ(zarvo::test::GameErrorOf(op), Err::DisplayNotOpen);
 }
 
-TEST_F(DisplayTest, ClearLeavesTheWholeBackBufferBlack) {
+TEST_P(DisplayTest, ClearLeavesTheWholeBackBufferBlack) {
     display.CreateDDS(40, 30, 16);
     LoadTestSheets();
     display.BltFast(0, 0, Sheet::Balls, Rect{0, 0, 4, 4});
@@ -283,9 +313,9 @@ TEST_F(DisplayTest, ClearLeavesTheWholeBackBufferBlack) {
 
 // What reaches the window: the field scaled up 16 times onto the dummy 1024 x 768 screen, at every depth,
 // and from the frame just drawn, not an earlier one.
-TEST_F(DisplayTest, FlipShowsTheFrameJustDrawnScaledToTheScreen) {
+TEST_P(DisplayTest, FlipShowsTheFrameJustDrawnScaledToTheScreen) {
     const auto screenPixel = [&](double fieldX, double fieldY) {
-        return ReadPixel(window.Renderer(), nullptr, static_cast<int>(fieldX * 16), static_cast<int>(fieldY * 16));
+        return ScreenPixel(static_cast<int>(fieldX * 16), static_cast<int>(fieldY * 16));
     };
     for (const int32_t depth : {16, 15, 24, 32}) {
         SCOPED_TRACE(depth);
@@ -304,6 +334,63 @@ TEST_F(DisplayTest, FlipShowsTheFrameJustDrawnScaledToTheScreen) {
         display.CloseDisplay();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, DisplayTest, ::testing::Values(SoftwareFrames::Auto, SoftwareFrames::Renderer),
+                         FramesName);
+
+// Without a GPU renderer only what changed is scaled and sent again; the window must still hold, after every
+// flip, exactly what scaling the whole frame just drawn gives: while sprites move, after a resize (new bars)
+// and after the window was exposed with its surface scribbled over.
+using WindowSurfaceTest = DisplayTest;
+
+TEST_P(WindowSurfaceTest, WindowHoldsTheWholeFrameScaledAfterEveryFlip) {
+    for (const int32_t depth : {32, 24, 16, 15}) {
+        SCOPED_TRACE(depth);
+        display.CreateDDS(80, 60, depth);
+        LoadTestSheets();
+        const auto expectWholeFrame = [&](int frame) {
+            SCOPED_TRACE(frame);
+            SDL_Surface* shown = SDL_GetWindowSurface(window.Sdl());
+            ASSERT_NE(shown, nullptr);
+            SDL_Surface* back = display.BackSurface();
+            SDL_Surface* field = SDL_CreateRGBSurfaceWithFormat(0, back->w, back->h, 32, shown->format->format);
+            SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, shown->w, shown->h, 32, shown->format->format);
+            ASSERT_TRUE(field && expected);
+            ASSERT_TRUE(ConvertInto(back, field, SDL_Rect{0, 0, back->w, back->h}));
+            SDL_FillRect(expected, nullptr, 0xFFFFFF);
+            ASSERT_TRUE(ScaleIntoBox(field, expected, FitField(shown->w, shown->h, field->w, field->h), true));
+            int wrong = 0;
+            for (int y = 0; y < shown->h; ++y)
+                wrong += std::memcmp(static_cast<uint8_t*>(shown->pixels) + y * shown->pitch,
+                                     static_cast<uint8_t*>(expected->pixels) + y * expected->pitch,
+                                     static_cast<size_t>(shown->w) * 4) != 0;
+            EXPECT_EQ(wrong, 0) << "rows differ on a " << shown->w << "x" << shown->h << " window";
+            SDL_FreeSurface(expected);
+            SDL_FreeSurface(field);
+        };
+        for (int frame = 0; frame < 12; ++frame) {
+            display.ClearBackBuffer();
+            display.BltFast(3 * frame, 2 * frame, Sheet::Balls, Rect{0, 0, 4, 4});
+            if (frame % 3 == 0) display.BltFast(70, 50, Sheet::Buttons, Rect{0, 0, 2, 2});
+            if (frame == 4) SDL_SetWindowSize(window.Sdl(), 1000, 500);
+            if (frame == 8) {
+                SDL_Surface* shown = SDL_GetWindowSurface(window.Sdl());
+                SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 200, 0, 200));
+                SDL_Event exposed{};
+                exposed.type = SDL_WINDOWEVENT;
+                exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+                exposed.window.windowID = SDL_GetWindowID(window.Sdl());
+                SDL_PushEvent(&exposed);
+            }
+            display.Flip();
+            expectWholeFrame(frame);
+        }
+        display.CloseDisplay();
+        SDL_SetWindowSize(window.Sdl(), 1024, 768);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, WindowSurfaceTest, ::testing::Values(SoftwareFrames::Auto), FramesName);
 
 class TextTest : public DisplayTest {
 protected:
@@ -327,7 +414,7 @@ protected:
     }
 };
 
-TEST_F(TextTest, TextIsDrawnAtItsTopLeftCornerInTheCurrentColour) {
+TEST_P(TextTest, TextIsDrawnAtItsTopLeftCornerInTheCurrentColour) {
     display.SetFont(FontSource::Label);
     display.SetForeColor(Rgb(0, 220, 0));
     EXPECT_EQ(display.GetForeColor(), Rgb(0, 220, 0));
@@ -336,7 +423,7 @@ TEST_F(TextTest, TextIsDrawnAtItsTopLeftCornerInTheCurrentColour) {
     EXPECT_EQ(Brightest(0, 0, 100, 50), Black);  // nothing above or left of the corner
 }
 
-TEST_F(TextTest, UnchangedTextIsRasterisedOnlyOnce) {
+TEST_P(TextTest, UnchangedTextIsRasterisedOnlyOnce) {
     display.SetFont(FontSource::Debug);
     display.SetForeColor(Rgb(255, 255, 255));
     const uint64_t start = display.TextsRasterised();
@@ -363,7 +450,7 @@ TEST_F(TextTest, UnchangedTextIsRasterisedOnlyOnce) {
     EXPECT_EQ(display.TextsRasterised(), start + 4);
 }
 
-TEST_F(TextTest, TextNotDrawnForTwoFramesIsLetGo) {
+TEST_P(TextTest, TextNotDrawnForTwoFramesIsLetGo) {
     display.SetFont(FontSource::Debug);
     for (int i = 0; i < 50; ++i) {
         display.DrawText(10, 10, "Player 1 X: " + std::to_string(i));
@@ -378,12 +465,15 @@ TEST_F(TextTest, TextNotDrawnForTwoFramesIsLetGo) {
     EXPECT_EQ(display.TextsRasterised(), before + 1);
 }
 
-TEST_F(TextTest, EmptyTextDrawsNothingAndIsNoError) {
+TEST_P(TextTest, EmptyTextDrawsNothingAndIsNoError) {
     display.SetFont(FontSource::Label);
     display.SetForeColor(Rgb(255, 255, 255));
     display.DrawText(0, 0, "");
     EXPECT_EQ(Brightest(0, 0, 20, 20), Black);
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, TextTest, ::testing::Values(SoftwareFrames::Auto, SoftwareFrames::Renderer),
+                         FramesName);
 
 }  // namespace
 }  // namespace zarvo::sdl

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,16 @@ uint32_t ReadPixel(SDL_Renderer* renderer, SDL_Texture* target, int x, int y) {
     SDL_SetRenderTarget(renderer, previous);
     EXPECT_EQ(read, 0) << SDL_GetError();
     return argb & 0xFFFFFF;
+}
+
+uint32_t ReadPixel(const SDL_Surface* surface, int x, int y) {
+    const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+    const int bytes = surface->format->BytesPerPixel;
+    uint32_t value = 0;
+    std::memcpy(&value, row + x * bytes, static_cast<size_t>(bytes));
+    uint8_t r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
 }
 
 }  // namespace zarvo::sdl::test

@@ -32,5 +32,7 @@ void WriteBmp(const std::filesystem::path& file, int width, int height, const st
 
 // The pixel at (x, y) of a render target texture, as 0xRRGGBB.
 uint32_t ReadPixel(SDL_Renderer* renderer, SDL_Texture* target, int x, int y);
+// The pixel at (x, y) of a surface, as 0xRRGGBB.
+uint32_t ReadPixel(const SDL_Surface* surface, int x, int y);
 
 }  // namespace zarvo::sdl::test

@@ -2,8 +2,8 @@
 # Runs the real zarvo on a virtual X screen: a refused mode with its log and Exit button, then the menu,
 # a match, the credits and quitting, checked on screenshots; and the pacing of flips where vsync does not wait.
 # Last, under openbox on a screen of its own: one click on Exit ends the program while another window has
-# the focus, and a minimised game draws nothing (a fraction of its shown CPU) while its match clock goes on.
-# Usage: smoke_test.sh ZARVO KESTRUM OUTDIR [FLIP_PACING_PROBE]
+# the focus, and a minimised game presents no frame while its match clock goes on.
+# Usage: smoke_test.sh ZARVO KESTRUM OUTDIR [FLIP_PACING_PROBE [PRESENT_RECORDER]]
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
 source "$(dirname "$0")/../../../tools/xvfb.sh"
@@ -12,6 +12,7 @@ zarvo_exe=$1
 kestrum=$2
 outdir=$3
 flip_probe=${4:-}
+present_recorder=${5:-}
 
 screen_w=1280
 screen_h=1024
@@ -318,22 +319,34 @@ cpu_percent() {
   awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
 }
 in_match() { shot "$work/openbox-match.png"; above "$(mean "$work/openbox-match.png" "$(area 30 30 40 50)" G)" 0.05; }
-start_game "$game"
+if [ -n "$present_recorder" ]; then
+  (cd / && LD_PRELOAD="$present_recorder" ZARVO_PRESENT_COUNTER="$work/presents" exec "$game/zarvo") \
+    >"$work/game.log" 2>&1 &
+  game_pid=$!
+else
+  start_game "$game"
+fi
 wait_until "the menu under openbox" 30 menu_drawn
 point_at_button 1
 sleep 0.3
 xdotool click 1
 wait_until "a match under openbox after Play" 10 in_match
-shown_percent=$(cpu_percent 5)
-echo "shown: ${shown_percent} % of a core over 5 s"
+presented() { od -An -t u8 -N8 "$work/presents" | tr -d ' '; }
+shown_from=$([ -n "$present_recorder" ] && presented || echo 0)
+echo "shown: $(cpu_percent 5) % of a core over 5 s"
+shown_to=$([ -n "$present_recorder" ] && presented || echo 0)
 xdotool search --name '^Zarvo$' windowminimize
 sleep 1
+minimised_from=$([ -n "$present_recorder" ] && presented || echo 0)
 minimised_percent=$(cpu_percent 10)
 alive
 echo "minimised: ${minimised_percent} % of a core over 10 s"
-# Drawing stopped: a small part of what the shown game takes (the figure itself is the benchmark's, not a test's).
-above "$(awk -v s="$shown_percent" 'BEGIN { printf "%.2f", s / 4 }')" "$minimised_percent" ||
-  fail "a minimised game uses ${minimised_percent} % of a core, shown ${shown_percent} %"
+if [ -n "$present_recorder" ]; then
+  minimised_to=$(presented)
+  echo "frames presented: $((shown_to - shown_from)) shown in 5 s, $((minimised_to - minimised_from)) minimised in 10 s"
+  [ $((shown_to - shown_from)) -gt 30 ] || fail "the shown game presented too few frames"
+  [ $((minimised_to - minimised_from)) -le 2 ] || fail "a minimised game presented $((minimised_to - minimised_from)) frames"
+fi
 xdotool search --name '^Zarvo$' windowactivate
 wait_until "the match drawn again after the window is shown" 10 in_match
 cp "$work/openbox-match.png" "$outdir/smoke-openbox-after-minimised.png"
