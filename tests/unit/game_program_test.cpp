@@ -1,6 +1,7 @@
 // The program as its drivers step it: the phases in order, what one step runs, and how an end ends a pass.
 #include "core/game_program.h"
 #include "core/movement.h"
+#include "core/screens.h"
 #include "sim/recording_display.h"
 
 #include "game_test_support.h"
@@ -9,6 +10,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -258,6 +260,71 @@ TEST_F(Stepping, PadStartAndBackDoNothingBeforeTheScreenLoop) {
     program.Step();
     EXPECT_EQ(program.Match().GameState, GameScreen::StatePlaying);
     EXPECT_TRUE(program.Timers().tmrMove.Enabled());
+}
+
+// A session that only counts how often the program tells it of its end, and whether the window had gone.
+class EndCounting final : public SessionHooks {
+public:
+    explicit EndCounting(const CountingForm& form) : m_form(form) {}
+    bool RunsTicks() const override { return false; }
+    void SettingsLoaded(MatchState&) override {}
+    bool Field(int32_t&, int32_t&) const override { return false; }
+    bool TakeAction(const MenuAction&, ProgramState&) override { return false; }
+    bool TakeClose(ProgramState&) override { return false; }
+    void Frame(ProgramState&, LocalControls&) override {}
+    std::string FrameRateSuffix() const override { return {}; }
+    void DrawOver(DrawContext&) override {}
+    void ProgramEnds(ProgramState&) override {
+        ++ends;
+        unloadsBefore = m_form.unloads;
+    }
+    int ends = 0;
+    int unloadsBefore = -1;
+
+private:
+    const CountingForm& m_form;
+};
+
+TEST_F(Stepping, EveryWayTheProgramEndsTellsTheSessionOnceBeforeTheWindowGoes) {
+    const auto exitClick = [this](GameProgram&) { Push(InputEvent::Kind::ExitClick); };
+    const auto fifthButton = [this](GameProgram& program) {
+        Push(InputEvent::Kind::MouseMove, program.Screen().MenuX + 5, ButtonTop(program.Match().dispY, 5) + 5);
+        Push(InputEvent::Kind::MouseDown);
+    };
+    const auto escape = [this](GameProgram&) { Push(InputEvent::Kind::KeyDown, 0, 0, KeyEscape); };
+    struct Case {
+        const char* name;
+        std::function<void(GameProgram&)> end;
+        bool inTheLoop;  // else in the start-up pause
+    } cases[] = {
+        {"Exit, or the window closed, or a signal: SDL's quit", exitClick, true},
+        {"Exit in the start-up pause", exitClick, false},
+        {"the fifth button", fifthButton, true},
+        {"Escape on the menu", escape, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.unloads = 0;
+        EndCounting session(form);
+        {
+            GameProgram program(platform, &session);
+            if (c.inTheLoop) StepToScreenLoop(program);
+            else program.Step();
+            program.Step();
+            c.end(program);
+            for (int i = 0; i < 5 && !program.Ended(); ++i) program.Step();
+            ASSERT_TRUE(program.Ended());
+            program.Abandon();  // a driver that stops afterwards does not tell it again
+        }
+        EXPECT_EQ(session.ends, 1);
+        EXPECT_EQ(session.unloadsBefore, 0) << "the other side hears of it before the window goes";
+    }
+    // A driver that stops stepping early (a script that ran out) tells it too.
+    EndCounting session(form);
+    GameProgram program(platform, &session);
+    StepToScreenLoop(program);
+    program.Abandon();
+    EXPECT_EQ(session.ends, 1);
 }
 
 }  // namespace
