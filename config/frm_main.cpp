@@ -181,7 +181,9 @@ QString FrmMain::SettingsFile() const { return FromPath(paths_.settingsFile); }
 // The profile reader's rule: a value longer than its 128-character buffer holds is cut to 126 bytes.
 std::string FrmMain::ReadKey(std::string_view content, const QString& section, const QString& key,
                              const QString& fallback) const {
-    const std::string_view value = FindProfileValue(content, ToSystem(section), ToSystem(key), ToSystem(fallback));
+    // The value may be the fallback itself: every text it may point into lives to the return.
+    const std::string sectionText = ToSystem(section), keyText = ToSystem(key), fallbackText = ToSystem(fallback);
+    const std::string_view value = FindProfileValue(content, sectionText, keyText, fallbackText);
     return std::string(value.substr(0, std::min(value.size(), kValueBufferLimit - 1)));
 }
 

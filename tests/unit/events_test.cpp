@@ -15,7 +15,9 @@ struct Pump : ::testing::Test {
     QueuedEvents queue;
     std::string trace;
     EventPump pump{queue, [this](const InputEvent& e) {
-                       trace += "k" + std::to_string(e.keyCode);
+                       // Appended piece by piece: GCC 12 at -O3 misreads a prepend to a temporary (-Wrestrict).
+                       trace += 'k';
+                       trace += std::to_string(e.keyCode);
                        if (e.keyCode == 99) throw GameError(Err::Overflow, "Overflow");
                    }};
     Timer fast{clock, 30};

@@ -22,7 +22,8 @@ const std::set<std::string> kNames = {"bounce.wav", "wall.wav",  "replace.wav", 
                                       "draw.wav",   "click.wav", "pad.wav"};
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 uint16_t Le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
@@ -44,7 +45,9 @@ TEST(CommittedSounds, TheGeneratorRemakesEveryFileByteForByte) {
 }
 
 TEST(CommittedSounds, EachIsShortPcmAudibleFromItsFirstMillisecondAndItsOwn) {
-    std::set<std::vector<uint8_t>> seen;
+    // The samples as text: a set of byte vectors makes GCC 12 at -O3 misread their ordering's memcmp
+    // (-Wstringop-overread).
+    std::set<std::string> seen;
     for (const std::string& name : kNames) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> b = soundgen::ReadFileBytes(kSoundDir / name);
@@ -69,7 +72,7 @@ TEST(CommittedSounds, EachIsShortPcmAudibleFromItsFirstMillisecondAndItsOwn) {
         EXPECT_GT(peak, 8000) << "loud enough to hear over the others";
         EXPECT_GT(firstMsPeak, 100) << "the sound starts with its first millisecond";
         EXPECT_LT(std::abs(static_cast<int16_t>(Le16(b, b.size() - 2))), 200) << "ends faded out, no click";
-        EXPECT_TRUE(seen.insert({b.begin() + 44, b.end()}).second) << "a sound of its own";
+        EXPECT_TRUE(seen.insert(std::string(b.begin() + 44, b.end())).second) << "a sound of its own";
     }
 }
 
