@@ -59,10 +59,10 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
 echo "== computed dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libpixman-1-0 libqt6widgets6 fonts-dejavu-core; do
+for lib in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libpixman-1-0 libqt6widgets6 qt6-wayland fonts-wine \
+  fonts-dejavu-core; do
   grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || { echo "FAIL: Depends does not name $lib" >&2; exit 1; }
 done
-grep -q fonts-wine <<<"$(dpkg-deb -f "$deb" Recommends)" || { echo "FAIL: fonts-wine is not recommended" >&2; exit 1; }
 
 echo "== the installed programs, as an unprivileged user"
 cp tools/check_installed.sh tools/xvfb.sh "$stage/"
