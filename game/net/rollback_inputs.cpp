@@ -89,7 +89,8 @@ void RollbackInputs::Step(ProgramState& state, uint32_t tick, bool tab, TickSink
     HoldBits(keys, in.keys[0], Scan::Left, Scan::Right, Scan::Up, Scan::Down);
     HoldBits(keys, in.keys[1], Scan::A, Scan::D, Scan::W, Scan::S);
     keys[Scan::Tab] = tab ? KeyHeld : 0;
-    if (state.timers.tmrMove.Enabled()) sink.MoveTickRan(tick, RunMoveTick(state, keys, PlacementSeed(m_seed, tick)), state.match);
+    if (state.timers.tmrMove.Enabled())
+        sink.MoveTickRan(tick, RunMoveTick(state, keys, PlacementSeed(m_seed, tick)), state.match);
     m_used[tick % Span] = {tick, in.keys[1 - Index(m_local)], static_cast<uint32_t>(in.commands.size())};
 }
 

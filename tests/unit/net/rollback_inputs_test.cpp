@@ -108,7 +108,8 @@ Oracle RunOracle(int32_t delay, uint32_t ticks) {
             keys[Scan::S] = p2 & Key::Down ? KeyHeld : 0;
             if (state.timers.tmrMove.Enabled()) {
                 const TickResult result = RunMoveTick(state, keys, PlacementSeed(Seed, tick));
-                for (const Effect& e : TickEffects(tick, result, state.match)) o.effects.insert({e.tick, e.kind, e.player});
+                for (const Effect& e : TickEffects(tick, result, state.match))
+                    o.effects.insert({e.tick, e.kind, e.player});
             }
             o.before.push_back(CaptureShared(state));
             return true;
@@ -165,12 +166,13 @@ struct Pair {
             for (; m.script < Script.size() && Script[m.script].at == m.inputs.NextTick(); ++m.script)
                 if (Script[m.script].by == m.side)
                     if (const auto c = m.inputs.Issue(Script[m.script].kind)) out.emplace_back(due + commandLag, *c);
-            m.inputs.Run(m.state, Pressed(m.side, m.inputs.NextTick() + static_cast<uint32_t>(m.inputs.Delay())),
-                         false, m.heard);
+            m.inputs.Run(m.state, Pressed(m.side, m.inputs.NextTick() + static_cast<uint32_t>(m.inputs.Delay())), false,
+                         m.heard);
         }
         for (const Command& c : m.inputs.Unconfirmed()) out.emplace_back(due + commandLag, c);
         if (const auto run = m.inputs.Outgoing()) out.emplace_back(due, *run);
-        for (uint32_t t = m.confirmed.empty() ? 0 : m.confirmed.rbegin()->first + 1; t <= m.inputs.ConfirmedTicks(); ++t)
+        for (uint32_t t = m.confirmed.empty() ? 0 : m.confirmed.rbegin()->first + 1; t <= m.inputs.ConfirmedTicks();
+             ++t)
             m.confirmed[t] = *m.inputs.StateBefore(t, m.state);
     }
     void Round(uint32_t ticks) {
@@ -180,7 +182,8 @@ struct Pair {
     }
     // Rounds until both have confirmed `ticks`.
     void RunUntilConfirmed(uint32_t ticks) {
-        for (int i = 0; i < 5000 && (host.inputs.ConfirmedTicks() < ticks || guest.inputs.ConfirmedTicks() < ticks); ++i)
+        for (int i = 0; i < 5000 && (host.inputs.ConfirmedTicks() < ticks || guest.inputs.ConfirmedTicks() < ticks);
+             ++i)
             Round(ticks);
     }
 };
@@ -287,7 +290,8 @@ TEST(RollbackInputs, EveryEffectIsHeardOnceAndNoneOfTheMatchIsLost) {
             }
         for (const Key3& k : oracle.effects)
             if (std::get<0>(k) < Ticks) {
-                EXPECT_TRUE(heard.contains(k)) << EffectName(std::get<1>(k)) << " at tick " << std::get<0>(k) << " lost";
+                EXPECT_TRUE(heard.contains(k))
+                    << EffectName(std::get<1>(k)) << " at tick " << std::get<0>(k) << " lost";
             }
     }
     EXPECT_GT(oracle.effects.size(), 5u) << "a match with walls, bounces and its end";
