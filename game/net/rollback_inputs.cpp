@@ -160,7 +160,9 @@ std::optional<InputRun> RollbackInputs::Outgoing() const {
     const int64_t newest = static_cast<int64_t>(m_mineEnd) - 1;
     if (newest < delay) return std::nullopt;
     // The oldest the other side lacks first: it confirms nothing past it.
-    const int64_t first = std::max(std::min<int64_t>(newest - RepeatedTicks, m_peerAckNext), delay);
+    // A peer that never acknowledges gets what is still kept.
+    const int64_t first = std::max(
+        {std::min<int64_t>(newest - RepeatedTicks, m_peerAckNext), delay, newest + 1 - static_cast<int64_t>(Span)});
     const int64_t last = std::min(newest, first + MaxInputRun - 1);
     InputRun run;
     run.firstTick = static_cast<uint32_t>(first);

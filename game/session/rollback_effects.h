@@ -10,7 +10,8 @@ namespace zarvo::net {
 
 class RollbackEffects final : public TickSink {
 public:
-    RollbackEffects(Side local, LocalControls& controls) : m_localPlayer(local == Side::Host ? 1 : 2), m_controls(controls) {}
+    RollbackEffects(Side local, LocalControls& controls)
+        : m_localPlayer(local == Side::Host ? 1 : 2), m_controls(controls) {}
 
     // The sound keeps its own log of the same keys; the rumble has none, so it is keyed here.
     void MoveTickRan(uint32_t tick, const TickResult& result, const MatchState& match) override;

@@ -323,5 +323,25 @@ TEST(RollbackInputs, RefusesBitsThatContradictOrLieBeyondTheWindow) {
     EXPECT_EQ(host.Receive(Command{3, CommandKind::CloseMatch, 3}), Reject::Unexpected);
 }
 
+TEST(RollbackInputs, APeerThatNeverAcknowledgesGetsTheNewestKeptBits) {
+    RollbackInputs host(Side::Host, 1, 4, Seed);
+    VirtualClock clock;
+    ProgramState state(clock);
+    Prepare(state);
+    Heard heard;
+    for (uint32_t i = 0; i < 3 * RollbackInputs::Span; ++i) {
+        // Its bits come in time, each saying it has none of the host's.
+        if (host.NextTick() >= 1) {
+            ASSERT_EQ(host.Receive(InputRun{host.NextTick(), 1, 0, {Key::Up}}), std::nullopt);
+        }
+        host.Run(state, Key::Left, false, heard);
+        const auto run = host.Outgoing();
+        ASSERT_TRUE(run.has_value());
+        const uint32_t newest = host.NextTick();  // the bits read in the tick just run
+        EXPECT_EQ(run->firstTick, newest + 1 > RollbackInputs::Span ? newest + 1 - RollbackInputs::Span : 1u);
+        EXPECT_EQ(run->entries, std::vector<uint8_t>(run->entries.size(), Key::Left));
+    }
+}
+
 }  // namespace
 }  // namespace zarvo::net
