@@ -1,0 +1,278 @@
+// The rollback input buffer: local history, the other side's bits and commands, predictions, the snapshot
+// ring and the re-run.
+#include "rollback_inputs.h"
+
+#include "core/errors.h"
+#include "core/match_timers.h"
+#include "state_hash.h"
+
+#include <algorithm>
+
+namespace zarvo::net {
+
+namespace {
+constexpr size_t Index(Side side) { return side == Side::Host ? 0 : 1; }
+constexpr uint8_t Keys(uint8_t entry) { return entry & Key::All; }
+constexpr uint8_t Stamped(uint8_t entry) { return entry >> 4; }
+
+void HoldBits(KeyState& keys, KeyBits bits, Scan::Code left, Scan::Code right, Scan::Code up, Scan::Code down) {
+    keys[left] = bits & Key::Left ? KeyHeld : 0;
+    keys[right] = bits & Key::Right ? KeyHeld : 0;
+    keys[up] = bits & Key::Up ? KeyHeld : 0;
+    keys[down] = bits & Key::Down ? KeyHeld : 0;
+}
+
+// Clock ticks fall between movement ticks as on the shared timeline: those due after movement tick
+// n - 1 and before movement tick n run at the start of n.
+int64_t ClockTicksBy(int64_t moveTick) {
+    const int64_t ms = moveTick * MoveIntervalMs;
+    return (ms + ClockIntervalMs - 1) / ClockIntervalMs;
+}
+}  // namespace
+
+RollbackInputs::RollbackInputs(Side local, int32_t delay, int32_t window, uint64_t sessionSeed)
+    : m_local(local), m_delay(delay), m_window(window), m_seed(sessionSeed) {
+    if (delay < 0 || delay > MaxInputDelay || window < MinWindow || window > MaxWindow) RaiseInvalidArgument();
+    m_mineEnd = static_cast<uint32_t>(delay);
+    m_peerAckNext = m_mineEnd;
+    m_ring.resize(static_cast<std::size_t>(window) + 1);
+    AdvanceKnown();
+}
+
+const RollbackInputs::Entry* RollbackInputs::Known(const std::array<Entry, Span>& ring, uint32_t tick) {
+    const Entry& e = ring[tick % Span];
+    return e.known && e.tick == tick ? &e : nullptr;
+}
+
+// Repeats the newest bits known before the tick: a player mostly holds what they held.
+KeyBits RollbackInputs::RemoteBits(uint32_t tick) const {
+    if (tick < static_cast<uint32_t>(m_delay)) return 0;
+    if (const Entry* e = Known(m_theirs, tick)) return Keys(e->byte);
+    const uint32_t floor = std::max(static_cast<uint32_t>(m_delay), m_knownNext > 0 ? m_knownNext - 1 : 0);
+    for (uint32_t t = tick; t-- > floor;)
+        if (const Entry* e = Known(m_theirs, t)) return Keys(e->byte);
+    return 0;
+}
+
+TickInputs RollbackInputs::InputsFor(uint32_t tick) const {
+    TickInputs in;
+    if (tick >= static_cast<uint32_t>(m_delay)) {
+        in.keys[Index(m_local)] = Keys(Known(m_mine, tick)->byte);
+        in.keys[1 - Index(m_local)] = RemoteBits(tick);
+    }
+    for (const Side side : {Side::Host, Side::Guest})
+        for (const Pending& p : m_commands)
+            if (p.from == side && p.command.tick == tick) in.commands.push_back({side, p.command.kind});
+    return in;
+}
+
+void RollbackInputs::Step(ProgramState& state, uint32_t tick, bool tab, TickSink& sink) {
+    Snapshot& slot = m_ring[tick % m_ring.size()];
+    // A slot is taken over only from a tick that ran on final inputs: nothing would restore it again.
+    if (slot.kept && slot.tick != tick && slot.tick >= m_verified) RaiseInvalidArgument();
+    slot = {true, tick, CaptureShared(state)};
+
+    for (int64_t c = tick == 0 ? 0 : ClockTicksBy(tick - 1); c < ClockTicksBy(tick); ++c)
+        if (state.timers.tmrTimeLimit.Enabled() && RunClockTick(state)) sink.MatchClosed(tick, state.match);
+
+    const TickInputs in = InputsFor(tick);
+    for (const StampedCommand& c : in.commands) {
+        // Play starts the match from whatever screen this machine shows.
+        if (c.kind == CommandKind::Play) {
+            StartMatch(state);
+        } else if (state.match.GameState == GameScreen::StatePlaying) {
+            CloseMatch(state);
+            sink.MatchClosed(tick, state.match);
+        }
+    }
+    KeyState keys{};
+    HoldBits(keys, in.keys[0], Scan::Left, Scan::Right, Scan::Up, Scan::Down);
+    HoldBits(keys, in.keys[1], Scan::A, Scan::D, Scan::W, Scan::S);
+    keys[Scan::Tab] = tab ? KeyHeld : 0;
+    if (state.timers.tmrMove.Enabled())
+        sink.MoveTickRan(tick, RunMoveTick(state, keys, PlacementSeed(m_seed, tick)), state.match);
+    m_used[tick % Span] = {tick, in.keys[1 - Index(m_local)], static_cast<uint32_t>(in.commands.size())};
+}
+
+uint32_t RollbackInputs::Correct(ProgramState& state, TickSink& sink) {
+    uint32_t from = m_next;
+    for (uint32_t t = m_verified; t < m_next; ++t) {
+        const Used& u = m_used[t % Span];
+        const TickInputs in = InputsFor(t);
+        if (u.tick != t || u.remote != in.keys[1 - Index(m_local)] || u.commands != in.commands.size()) {
+            from = t;
+            break;
+        }
+    }
+    uint32_t again = 0;
+    if (from < m_next) {
+        const Snapshot& slot = m_ring[from % m_ring.size()];
+        if (!slot.kept || slot.tick != from) RaiseInvalidArgument();
+        RestoreShared(state, slot.state);
+        for (uint32_t t = from; t < m_next; ++t) Step(state, t, false, sink);
+        again = m_next - from;
+        ++m_corrections;
+        m_rerun += again;
+    }
+    m_verified = std::max(m_verified, std::min(m_knownNext, m_next));
+    std::erase_if(m_commands, [&](const Pending& p) { return p.command.tick < m_verified; });
+    return again;
+}
+
+void RollbackInputs::Run(ProgramState& state, KeyBits localKeys, bool tab, TickSink& sink) {
+    Correct(state, sink);
+    if (!MayRun()) RaiseInvalidArgument();
+    Entry& e = m_mine[m_mineEnd % Span];
+    e = {true, m_mineEnd, static_cast<uint8_t>(Keys(localKeys) | (m_stampedAtEnd << 4)), m_issued - m_stampedAtEnd};
+    ++m_mineEnd;
+    m_stampedAtEnd = 0;
+    Step(state, m_next, tab, sink);
+    ++m_next;
+    m_verified = std::max(m_verified, std::min(m_knownNext, m_next));
+}
+
+std::optional<SharedState> RollbackInputs::StateBefore(uint32_t tick, const ProgramState& state) const {
+    if (tick == m_next) return CaptureShared(state);
+    const Snapshot& slot = m_ring[tick % m_ring.size()];
+    if (tick > m_next || !slot.kept || slot.tick != tick) return std::nullopt;
+    return slot.state;
+}
+
+std::optional<uint32_t> RollbackInputs::SlotTick(std::size_t slot) const {
+    if (slot >= m_ring.size() || !m_ring[slot].kept) return std::nullopt;
+    return m_ring[slot].tick;
+}
+
+std::optional<Command> RollbackInputs::Issue(CommandKind kind) {
+    // The guest does not start matches; its button only acts locally.
+    if (kind == CommandKind::Play && m_local == Side::Guest) return std::nullopt;
+    if (m_stampedAtEnd >= MaxCommandsPerTick) return std::nullopt;
+    ++m_issued;
+    ++m_stampedAtEnd;
+    const Command c{m_issued, kind, m_mineEnd};
+    m_commands.push_back({c, m_local});
+    m_unconfirmed.push_back(c);
+    return c;
+}
+
+std::optional<InputRun> RollbackInputs::Outgoing() const {
+    const int64_t delay = m_delay;
+    const int64_t newest = static_cast<int64_t>(m_mineEnd) - 1;
+    if (newest < delay) return std::nullopt;
+    // The oldest the other side lacks first: it confirms nothing past it.
+    // A peer that never acknowledges gets what is still kept.
+    const int64_t first = std::max(
+        {std::min<int64_t>(newest - RepeatedTicks, m_peerAckNext), delay, newest + 1 - static_cast<int64_t>(Span)});
+    const int64_t last = std::min(newest, first + MaxInputRun - 1);
+    InputRun run;
+    run.firstTick = static_cast<uint32_t>(first);
+    run.ackNext = RemoteAckNext();
+    run.commandsBefore = Known(m_mine, run.firstTick)->commandsBefore;
+    for (int64_t t = first; t <= last; ++t) run.entries.push_back(Known(m_mine, static_cast<uint32_t>(t))->byte);
+    return run;
+}
+
+uint32_t RollbackInputs::RemoteAckNext() const {
+    uint32_t t = std::max(m_knownNext, static_cast<uint32_t>(m_delay));
+    const uint32_t end = t + Span;
+    while (t < end && Known(m_theirs, t)) ++t;
+    return t;
+}
+
+// The other side runs at most `window` ticks past its confirmed ones, which are at most this side's
+// known bits: its newest bits lie below NextTick() + 2 delay + window.
+uint32_t RollbackInputs::RemoteLimit() const {
+    return m_next + 2 * static_cast<uint32_t>(m_delay) + static_cast<uint32_t>(m_window);
+}
+
+void RollbackInputs::AdvanceKnown() {
+    const uint32_t delay = static_cast<uint32_t>(m_delay);
+    const uint32_t end = m_knownNext + Span;
+    while (m_knownNext < end) {
+        if (m_knownNext >= delay) {
+            const Entry* e = Known(m_theirs, m_knownNext);
+            if (!e || m_received < e->commandsBefore + Stamped(e->byte)) break;
+        }
+        ++m_knownNext;
+    }
+}
+
+// A pending command of the other side belongs to `tick` exactly when its number falls in the tick's range.
+bool RollbackInputs::ConsistentWithCommands(uint32_t tick, uint32_t commandsBefore, uint8_t count) const {
+    for (const Pending& p : m_commands) {
+        if (p.from == m_local) continue;
+        const bool inRange = p.command.number > commandsBefore && p.command.number <= commandsBefore + count;
+        if (inRange != (p.command.tick == tick)) return false;
+    }
+    return true;
+}
+
+std::optional<Reject> RollbackInputs::Receive(const InputRun& run) {
+    if (!FieldsValid(run)) return Reject::BadField;
+    const uint32_t delay = static_cast<uint32_t>(m_delay);
+    const uint32_t newest = run.firstTick + static_cast<uint32_t>(run.entries.size()) - 1;
+    if (run.firstTick < delay || newest >= RemoteLimit()) return Reject::OutOfWindow;
+    if (run.ackNext < delay || run.ackNext > m_mineEnd) return Reject::OutOfWindow;
+
+    const uint32_t ranRemote =
+        m_received - static_cast<uint32_t>(std::count_if(m_commands.begin(), m_commands.end(),
+                                                         [&](const Pending& p) { return p.from != m_local; }));
+    uint32_t before = run.commandsBefore;
+    for (std::size_t i = 0; i < run.entries.size(); ++i) {
+        const uint32_t t = run.firstTick + static_cast<uint32_t>(i);
+        const uint8_t byte = run.entries[i];
+        if (const Entry* e = Known(m_theirs, t)) {
+            if (e->byte != byte || e->commandsBefore != before) return Reject::Conflict;
+        } else if (t >= m_knownNext) {
+            const Entry* prev = Known(m_theirs, t - 1);
+            const Entry* next = Known(m_theirs, t + 1);
+            if (t == delay && before != 0) return Reject::Conflict;
+            if (prev && prev->commandsBefore + Stamped(prev->byte) != before) return Reject::Conflict;
+            if (next && before + Stamped(byte) != next->commandsBefore) return Reject::Conflict;
+            if (before < ranRemote || !ConsistentWithCommands(t, before, Stamped(byte))) return Reject::Conflict;
+        }
+        before += Stamped(byte);
+    }
+
+    before = run.commandsBefore;
+    for (std::size_t i = 0; i < run.entries.size(); ++i) {
+        const uint32_t t = run.firstTick + static_cast<uint32_t>(i);
+        if (t >= m_knownNext && !Known(m_theirs, t)) m_theirs[t % Span] = {true, t, run.entries[i], before};
+        before += Stamped(run.entries[i]);
+    }
+    m_theirNewest = std::max(m_theirNewest, newest);
+    m_peerAckNext = std::max(m_peerAckNext, run.ackNext);
+    AdvanceKnown();
+    // Bits for tick n come from a side that ran tick n - delay, and it runs at most `window` ticks past
+    // the ticks it confirmed, which needed every command stamped for them.
+    const uint32_t lead = delay + static_cast<uint32_t>(m_window);
+    std::erase_if(m_unconfirmed, [&](const Command& c) { return m_theirNewest >= c.tick + lead; });
+    return std::nullopt;
+}
+
+std::optional<Reject> RollbackInputs::Receive(const Command& command) {
+    if (!FieldsValid(command)) return Reject::BadField;
+    if (command.number <= m_received) {
+        // A command comes reliably and in copies: any of them may be the first.
+        if (command.number + Span <= m_received) return Reject::Replayed;
+        return m_taken[command.number % Span] == command ? std::nullopt : std::optional(Reject::Conflict);
+    }
+    if (command.number != m_received + 1) return Reject::Unexpected;
+    if (command.kind == CommandKind::Play && m_local == Side::Host) return Reject::Unexpected;
+    // Every command of the ticks known in full has arrived: a new one belongs to a later tick.
+    if (command.tick < std::max(m_knownNext, static_cast<uint32_t>(m_delay)) || command.tick >= RemoteLimit())
+        return Reject::OutOfWindow;
+    if (m_commands.size() >= Span) return Reject::OutOfWindow;
+    for (const Entry& e : m_theirs) {
+        if (!e.known || e.tick < m_knownNext) continue;
+        const bool inRange = command.number > e.commandsBefore && command.number <= e.commandsBefore + Stamped(e.byte);
+        if (inRange != (e.tick == command.tick)) return Reject::Conflict;
+    }
+    ++m_received;
+    m_taken[command.number % Span] = command;
+    m_commands.push_back({command, m_local == Side::Host ? Side::Guest : Side::Host});
+    AdvanceKnown();
+    return std::nullopt;
+}
+
+}  // namespace zarvo::net

@@ -1,0 +1,137 @@
+// Rollback inputs: both players' key bits and commands per movement tick, known or predicted, a ring of
+// snapshots of the shared state, and the re-run from the first tick that newer bits proved wrong.
+#pragma once
+
+#include "core/program_state.h"
+#include "core/shared_state.h"
+#include "lockstep_inputs.h"
+#include "wire.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zarvo::net {
+
+// What a run of a tick lets out. A re-run calls these again for the same tick: the receiver keys them.
+class TickSink {
+public:
+    virtual ~TickSink() = default;
+    virtual void MoveTickRan(uint32_t tick, const TickResult& result, const MatchState& match) = 0;
+    // The match closed by a command or the clock at the start of `tick`.
+    virtual void MatchClosed(uint32_t tick, const MatchState& match) = 0;
+};
+
+// Keys read while tick n runs act at tick n + delay, ticks before the delay run with no keys, as in
+// lockstep. A tick runs at once on the other side's bits where they are known and on its last known bits
+// where not; the state before each tick is kept, so that bits or a command arriving for a tick already
+// run restore it and run again up to now. At most `window` ticks run on predictions; then the side waits.
+class RollbackInputs {
+public:
+    static constexpr int32_t MinWindow = 4;
+    static constexpr int32_t MaxWindow = 30;
+    static constexpr int32_t DefaultWindow = 12;
+    static constexpr int32_t MaxInputDelay = 10;
+    static constexpr uint32_t Span = 128;  // ticks of bits kept: more than 2 (window + delay) + 1
+    static constexpr int32_t MaxCommandsPerTick = 15;
+
+    RollbackInputs(Side local, int32_t delay, int32_t window, uint64_t sessionSeed);
+
+    int32_t Delay() const { return m_delay; }
+    int32_t Window() const { return m_window; }
+    // The next tick of the timeline this side shows.
+    uint32_t NextTick() const { return m_next; }
+    // Ticks that ran on final inputs; after Correct(), the states before them are the same on both sides.
+    uint32_t ConfirmedTicks() const { return m_verified; }
+    uint64_t Corrections() const { return m_corrections; }
+    uint64_t TicksRunAgain() const { return m_rerun; }
+
+    // NextTick() may run: fewer than `window` ticks run on predictions.
+    bool MayRun() const { return m_next - m_verified < static_cast<uint32_t>(m_window); }
+    // Restores the state before the first tick whose inputs changed since it ran and runs again up to
+    // NextTick(); the number of ticks run again.
+    uint32_t Correct(ProgramState& state, TickSink& sink);
+    // Runs NextTick() (correcting first): `localKeys`, read now, are this side's bits for NextTick() + delay;
+    // `tab` is this machine's own overlay key, seen only the first time a tick runs.
+    void Run(ProgramState& state, KeyBits localKeys, bool tab, TickSink& sink);
+
+    // The shared state before `tick`, while it is kept: from ConfirmedTicks() to NextTick() at least.
+    std::optional<SharedState> StateBefore(uint32_t tick, const ProgramState& state) const;
+    // The tick whose state a ring slot holds, for the tests.
+    std::optional<uint32_t> SlotTick(std::size_t slot) const;
+
+    // A command of this side, stamped for NextTick() + delay; nothing when that tick holds too many.
+    std::optional<Command> Issue(CommandKind kind);
+    // The packet to send after each tick and while waiting: the local bits from the first the other side
+    // lacks (at least the 16 newest), at most MaxInputRun of them.
+    std::optional<InputRun> Outgoing() const;
+    // This side's commands the other side may still lack, sent again with the inputs.
+    const std::vector<Command>& Unconfirmed() const { return m_unconfirmed; }
+
+    // Nothing when taken; otherwise why not, and nothing of it was used.
+    std::optional<Reject> Receive(const InputRun& run);
+    std::optional<Reject> Receive(const Command& command);
+
+    // The first of the other side's ticks whose bits are not known here.
+    uint32_t RemoteAckNext() const;
+
+private:
+    struct Entry {
+        bool known = false;
+        uint32_t tick = 0;
+        uint8_t byte = 0;             // keys | commands stamped for the tick << 4
+        uint32_t commandsBefore = 0;  // commands stamped for earlier ticks
+    };
+    struct Pending {
+        Command command;
+        Side from;
+    };
+    // What a tick ran with, to tell whether it must run again.
+    struct Used {
+        uint32_t tick = 0;
+        KeyBits remote = 0;
+        uint32_t commands = 0;
+    };
+    struct Snapshot {
+        bool kept = false;
+        uint32_t tick = 0;
+        SharedState state;
+    };
+
+    static const Entry* Known(const std::array<Entry, Span>& ring, uint32_t tick);
+    KeyBits RemoteBits(uint32_t tick) const;
+    TickInputs InputsFor(uint32_t tick) const;
+    void Step(ProgramState& state, uint32_t tick, bool tab, TickSink& sink);
+    void AdvanceKnown();
+    bool ConsistentWithCommands(uint32_t tick, uint32_t commandsBefore, uint8_t count) const;
+    uint32_t RemoteLimit() const;
+
+    Side m_local;
+    int32_t m_delay;
+    int32_t m_window;
+    uint64_t m_seed;
+    uint32_t m_next = 0;
+    uint32_t m_verified = 0;
+    uint32_t m_knownNext = 0;  // every input of the ticks below this is known
+    uint64_t m_corrections = 0;
+    uint64_t m_rerun = 0;
+
+    std::array<Entry, Span> m_mine{};
+    uint32_t m_mineEnd;
+    uint8_t m_stampedAtEnd = 0;
+    uint32_t m_issued = 0;
+    uint32_t m_peerAckNext;
+
+    std::array<Entry, Span> m_theirs{};
+    uint32_t m_theirNewest = 0;
+    uint32_t m_received = 0;
+    std::vector<Pending> m_commands;  // issued or received, for ticks that may still run
+    std::array<Command, Span> m_taken{};
+    std::vector<Command> m_unconfirmed;
+
+    std::array<Used, Span> m_used{};
+    std::vector<Snapshot> m_ring;
+};
+
+}  // namespace zarvo::net
