@@ -18,8 +18,12 @@
 int main(int argc, char** argv) {
     SDL_SetMainReady();
     const std::optional<zarvo::sdl::NetOptions> net = zarvo::sdl::ParseNetOptions(argc, argv);
+    if (net && !net->error.empty()) {
+        std::cerr << "zarvo: " << net->error << "\n";
+        return 1;
+    }
     if (!net) {
-        std::cerr << "usage: zarvo [--host [PORT] | --join HOST[:PORT]]\n";
+        std::cerr << "usage: zarvo [--host [PORT] | --join HOST[:PORT]] [--code WORD]\n";
         return 2;
     }
     // The host's port is bound before any window opens, so that a taken port ends the program at once.

@@ -4,6 +4,7 @@
 #include "net/enet_transport.h"
 #include "session/net_session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <string_view>
@@ -55,9 +56,19 @@ void SetMaxField(SdlPlatform& sdl, net::NetSession& session) {
 
 }  // namespace
 
+bool CodeWord(std::string_view word) {
+    if (word.empty() || word.size() > net::MaxCodeText) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) { return c > 0x20 && c <= 0x7e; });
+}
+
 std::optional<NetOptions> ParseNetOptions(int argc, char** argv) {
     NetOptions options;
     if (argc == 1) return options;
+    if (argc >= 4 && std::string_view(argv[argc - 2]) == "--code") {
+        if (!CodeWord(argv[argc - 1])) return {};
+        options.code = argv[argc - 1];
+        argc -= 2;
+    }
     const std::string_view first = argv[1];
     if (first == "--host" && argc <= 3) {
         options.host = true;
@@ -69,6 +80,10 @@ std::optional<NetOptions> ParseNetOptions(int argc, char** argv) {
         return options;
     }
     if (first == "--join" && argc == 3) {
+        if (net::LooksLikeIPv6(argv[2])) {
+            options.error = net::NoIPv6Line;
+            return options;
+        }
         const auto target = net::ParseJoinTarget(argv[2]);
         if (!target) return {};
         options.join = true;
@@ -89,12 +104,16 @@ HandshakeEnd RunHandshake(const NetOptions& options, std::unique_ptr<net::Transp
         sdl.form.RedrawIfNeeded();
         // A name is looked up here, before the wait for an answer starts.
         net::EnetTransport::Opened opened = net::EnetTransport::Connect({options.hostName, options.port});
-        if (!opened.transport) return ShowFailure(sdl, program, "Cannot reach " + name);
+        if (!opened.transport)
+            return ShowFailure(sdl, program,
+                               opened.error.starts_with("unknown host") ? opened.error : "Cannot reach " + name);
         link = std::move(opened.transport);
     }
     session = std::make_unique<net::NetSession>(options.host ? net::Side::Host : net::Side::Guest, std::move(link),
                                                 sdl.platform.clock, std::cout, name);
     SetMaxField(sdl, *session);
+    session->SetCode(options.code);
+    if (options.host) session->SetAddresses(net::LocalAddresses());
     sdl.platform.session = session.get();
     if (options.host) {
         program.Step();
@@ -104,12 +123,15 @@ HandshakeEnd RunHandshake(const NetOptions& options, std::unique_ptr<net::Transp
             return HandshakeEnd::Playing;  // start-up failed: the program shows why and waits for Exit
         }
     }
-    ShowLine(sdl, program, session->Status());
+    std::string shown = session->Status();
+    ShowLine(sdl, program, shown);
     while (session->Handshake(0) == net::NetSession::Phase::Handshake) {
         if (TakeFormInput(sdl) == FormInput::Cancel) {
             session.reset();
             return HandshakeEnd::Cancelled;
         }
+        // A refused guest's line for a while, then the waiting line again.
+        if (session->Status() != shown) ShowLine(sdl, program, shown = session->Status());
         sdl.form.WaitForEvent();
     }
     if (session->CurrentPhase() != net::NetSession::Phase::Running) {

@@ -4,11 +4,13 @@
 
 #include "core/clock.h"
 #include "core/session_hooks.h"
+#include "net/link_meter.h"
 #include "net/lockstep_inputs.h"
 #include "net/shared_timeline.h"
 #include "net/state_hash.h"
 #include "net/transport.h"
 
+#include <array>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -27,8 +29,17 @@ public:
     static constexpr int64_t ReachMs = 10000;
     // Waiting this long for the other's keys shows it on the screen.
     static constexpr int64_t WaitShownMs = 500;
-    // How far in all a timeline may move back to keep up with the other's.
-    static constexpr int64_t MaxCatchUpMs = 5000;
+    // A connected guest that has said nothing by then is dropped, and the host waits for the next.
+    static constexpr int64_t HelloWaitMs = 3000;
+    // How long the host's screen shows why it refused a guest, and the guest's the notices of its Play and
+    // of its ball.
+    static constexpr int64_t RefusalShownMs = 3000;
+    static constexpr int64_t OnlyHostShownMs = 2000;
+    static constexpr int64_t BallShownMs = 3000;
+    // The link must call for another delay this long before the host changes it: a rise soon, since every
+    // tick short stalls; a fall late, since it drops keys.
+    static constexpr int64_t RiseAfterMs = 300;
+    static constexpr int64_t FallAfterMs = 3000;
 
     // `peerName` is "HOST:PORT" for the guest's lines; `out` takes the line printed when the session ends.
     NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,
@@ -37,7 +48,12 @@ public:
 
     // Before the handshake: what this side says it is, and the largest field its renderer holds.
     void SetIdentity(const BuildIdentity& build) { m_build = build; }
-    void SetMaxField(uint16_t width, uint16_t height) { m_maxFieldX = width, m_maxFieldY = height; }
+    // Never beyond MaxGuestFieldSide: a host's field is refused before anything of it is made.
+    void SetMaxField(uint16_t width, uint16_t height);
+    // The session code the guest must present, or that it presents; empty for none.
+    void SetCode(const std::string& code) { m_code = code; }
+    // The host's addresses, for its waiting line.
+    void SetAddresses(const std::vector<std::string>& addresses);
     // The host's settings, which it sends; before the handshake ends.
     void SetHostSettings(const SessionSettings& settings) { m_settings = settings; }
     // A test aid: this side alone shifts a ball at movement tick `tick`, which the hash exchange must catch.
@@ -47,10 +63,14 @@ public:
     // FailureLine() says why it ended without a session.
     Phase Handshake(int waitMs);
     Phase CurrentPhase() const { return m_phase; }
-    const std::string& Status() const { return m_status; }
+    // What the handshake waits for, or for a while why the host refused the last guest.
+    std::string Status() const;
     const std::string& FailureLine() const { return m_failure; }
     const std::string& EndReason() const { return m_endReason; }
-    int32_t Delay() const { return m_delay; }
+    // The delay in use.
+    int32_t Delay() const { return m_inputs ? m_inputs->Delay() : m_delay; }
+    // The link as the session measures it.
+    const LinkMeter* Meter() const { return m_meter ? &*m_meter : nullptr; }
 
     // `ticks N`: no movement tick runs beyond `count` run in all, until cleared.
     void StopAfterMoveTicks(std::optional<int64_t> count) { m_tickLimit = count; }
@@ -58,12 +78,15 @@ public:
     const RejectCounts& Rejected() const { return m_rejected; }
     // How the session went: for the benchmark.
     struct Stats {
-        int64_t elapsedMs = 0;  // since the timeline started, up to now or the end
+        int64_t elapsedMs = 0;   // since the session began, up to now or the end
+        int64_t timelineMs = 0;  // how far the shared timeline has gone by then
         int64_t moveTicks = 0;
         int64_t stalls = 0;  // waits for the other's keys
         int64_t longestStallMs = 0;
         uint64_t bytesSent = 0;  // payload handed to the link
         uint64_t bytesReceived = 0;
+        int64_t delayChanges = 0;
+        int64_t shiftedMs = 0;  // how far the timeline's start moved later for stalls and freezes
     };
     Stats Statistics() const;
     // The tick number, the hash and the shared state as one JSON object.
@@ -86,8 +109,10 @@ private:
     void HandshakeMessage(const Message& message);
     void Refuse(RefusalReason reason, const std::string& line);
     void Begin(int64_t timelineStartMs);
+    void HostWaitsAgain(const std::string& line);
     void Receive(ProgramState& state);
-    void KeepUpWith(const InputRun& run);
+    void FollowLink();
+    void DrawNotice(DrawContext& ctx, const std::string& text, int32_t y);
     bool RunMoveTick(ProgramState& state, LocalControls& controls);
     void IssueClose(const ProgramState& state);
     void RunCommand(const StampedCommand& command, ProgramState& state);
@@ -118,12 +143,27 @@ private:
     bool m_heardInputs = false;
     std::string m_status;
     std::string m_failure;
+    std::string m_code;
+    std::string m_refusedLine;
+    int64_t m_refusedAtMs = -1;
 
     // Events that arrived in the same batch as the handshake's last message, for the first frame.
     std::vector<TransportEvent> m_carried;
     std::optional<LockstepInputs> m_inputs;
     std::optional<SharedTimeline> m_timeline;
-    int64_t m_firstStartMs = 0;
+    std::optional<LinkMeter> m_meter;
+    int64_t m_beganMs = 0;
+    int64_t m_lastInputSentMs = 0;
+    // The link went down under the session: it ends when the silence is long enough, not before.
+    bool m_linkGone = false;
+    bool m_delayChangeOpen = false;
+    int64_t m_wantOtherSinceMs = -1;
+    int32_t m_wantedDelay = 0;
+    int64_t m_delayChanges = 0;
+    int64_t m_shiftedMs = 0;
+    int64_t m_onlyHostAtMs = -1;
+    int64_t m_ballShownAtMs = -1;
+    std::array<int32_t, 2> m_lastScore{};
     HashExchange m_hashes;
     RejectCounts m_rejected;
     int64_t m_lastHeardMs = 0;

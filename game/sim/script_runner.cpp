@@ -64,7 +64,14 @@ void Validate(const Command& c, bool beforeFirstFrame, bool anyKeyName) {
         Check(c, beforeFirstFrame, "only before the first frame");
         Check(c, n == 2 && (c.args[0] == "host" || c.args[0] == "join"), "wants host PORT or join HOST:PORT");
         if (c.args[0] == "host") Check(c, WholeNumber(c.args[1], 0, 65535, i), "wants a port from 0 to 65535");
-        else Check(c, net::ParseJoinTarget(c.args[1]).has_value(), "wants HOST:PORT");
+        else Check(c, !net::LooksLikeIPv6(c.args[1]), net::NoIPv6Line);
+        if (c.args[0] == "join") Check(c, net::ParseJoinTarget(c.args[1]).has_value(), "wants HOST:PORT");
+    } else if (c.name == "netcode") {
+        Check(c, beforeFirstFrame, "only before the first frame");
+        Check(c, n == 1 && c.args[0].size() <= net::MaxCodeText, "wants a word of at most 32 characters");
+    } else if (c.name == "netwait") {
+        Check(c, beforeFirstFrame, "only before the first frame");
+        Check(c, n == 1 && WholeNumber(c.args[0], 1, 3600, i), "wants whole seconds from 1");
     } else if (c.name == "netlink") {
         Check(c, beforeFirstFrame, "only before the first frame");
         Check(c, n == 2 && WholeNumber(c.args[0], 0, 10000, i) && WholeNumber(c.args[1], 0, 100, i),
@@ -119,6 +126,8 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
         }
         if (c.name == "netversion") m_net.version = c.args[0];
         if (c.name == "netfault") m_net.faultAt = static_cast<uint32_t>(std::stoul(c.args[0]));
+        if (c.name == "netcode") m_net.code = c.args[0];
+        if (c.name == "netwait") m_net.hostWaitMs = 1000 * std::stoll(c.args[0]);
     }
 }
 
@@ -161,7 +170,8 @@ bool ScriptRunner::OpenSession(Platform& platform) {
         name = target.host + ":" + std::to_string(target.port);
         net::EnetTransport::Opened opened = net::EnetTransport::Connect(target);
         if (!opened.transport) {
-            m_out << Json().Field("net", "failed").Field("line", "Cannot reach " + name).Text() << "\n";
+            const std::string line = opened.error.starts_with("unknown host") ? opened.error : "Cannot reach " + name;
+            m_out << Json().Field("net", "failed").Field("line", line).Text() << "\n";
             return false;
         }
         link = std::move(opened.transport);
@@ -177,16 +187,16 @@ bool ScriptRunner::OpenSession(Platform& platform) {
         m_session->SetIdentity(build);
     }
     if (m_net.faultAt) m_session->InjectFaultAt(m_net.faultAt);
+    m_session->SetCode(m_net.code);
     platform.session = m_session.get();
     return true;
 }
 
 bool ScriptRunner::Handshake() {
     // A host in the headless driver has no Exit to press: it gives up after a minute without a guest.
-    constexpr int64_t HostWaitMs = 60000;
     while (m_session->Handshake(10) == net::NetSession::Phase::Handshake) {
         FollowRealTime();
-        if (m_net.host && m_clock.NowMs() - m_virtualStart >= HostWaitMs) {
+        if (m_net.host && m_clock.NowMs() - m_virtualStart >= m_net.hostWaitMs) {
             m_out << Json().Field("net", "failed").Field("line", "No player came").Text() << "\n";
             return false;
         }
@@ -315,8 +325,15 @@ void ScriptRunner::Execute(const Command& c) {
     } else if (c.name == "netstats") {
         if (m_session) {
             const net::NetSession::Stats st = m_session->Statistics();
+            const net::LinkMeter* meter = m_session->Meter();
             m_out << Json()
                          .Field("delay", m_session->Delay())
+                         .Field("delayChanges", st.delayChanges)
+                         .Field("rttMs", meter ? meter->RoundTripMs() : 0)
+                         .Field("spreadMs", meter ? meter->SpreadMs() : 0)
+                         .Field("lossPercent", meter ? meter->LossPercent() : 0)
+                         .Field("shiftedMs", st.shiftedMs)
+                         .Field("timelineMs", st.timelineMs)
                          .Field("elapsedMs", st.elapsedMs)
                          .Field("moveTicks", st.moveTicks)
                          .Field("stalls", st.stalls)

@@ -83,6 +83,8 @@ private:
         int32_t lossPercent = 0;
         std::optional<std::string> version;
         uint32_t faultAt = 0;
+        std::string code;
+        int64_t hostWaitMs = 60000;
     };
 
     std::vector<Command> m_script;

@@ -23,9 +23,11 @@ struct Handshake : ::testing::Test {
     std::ostringstream hostOut, guestOut;
     std::unique_ptr<NetSession> host, guest;
     MatchState hostMatch, guestMatch;
+    FakeTransport* hostEnd = nullptr;
 
     void SetUp() override {
         FakePair pair = MakeFakePair();
+        hostEnd = pair.host.get();
         host = std::make_unique<NetSession>(Side::Host, std::move(pair.host), clock, hostOut, "26015");
         guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
         ApplySettings(hostMatch, {1024, 768, 1, 5, 10, 20});
@@ -58,10 +60,13 @@ TEST_F(Handshake, TheGuestTakesTheHostsFieldAndSettingsAndBothAgreeOnTheDelay) {
     EXPECT_EQ(w, 1024);
     EXPECT_EQ(h, 768);
     EXPECT_FALSE(host->Field(w, h)) << "the host opens its own field from its settings";
-    EXPECT_EQ(host->FrameRateSuffix(), "  delay " + std::to_string(host->Delay()));
+    EXPECT_EQ(host->FrameRateSuffix(), "  rtt 0 ms  loss 0%  delay " + std::to_string(host->Delay()))
+        << "nothing measured yet";
 }
 
-TEST_F(Handshake, ARefusalEndsBothSidesWithALineSayingWhy) {
+// The refused guest ends with a line saying why; the host shows its own line for three seconds, then its
+// waiting line again, and takes the next guest that comes.
+TEST_F(Handshake, ARefusedGuestIsToldWhyAndTheHostWaitsForTheNext) {
     struct Case {
         const char* what;
         std::function<void(Handshake&)> arrange;
@@ -79,16 +84,96 @@ TEST_F(Handshake, ARefusalEndsBothSidesWithALineSayingWhy) {
         {"a field the guest cannot hold", [](Handshake& t) { t.guest->SetMaxField(800, 600); },
          "The other player's screen cannot hold the field of 1024x768 (at most 800x600)",
          "Refused by the host: this screen cannot hold its field of 1024x768"},
+        {"a wrong session code",
+         [](Handshake& t) {
+             t.host->SetCode("swordfish");
+             t.guest->SetCode("sword");
+         },
+         "A player with a wrong session code was refused", "Refused by the host: wrong session code"},
+        {"no session code, and another version, which the host does not reveal",
+         [](Handshake& t) {
+             t.host->SetCode("swordfish");
+             BuildIdentity other = ThisBuild();
+             other.version = "0.9";
+             t.guest->SetIdentity(other);
+         },
+         "A player with a wrong session code was refused", "Refused by the host: wrong session code"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         c.arrange(*this);
         Run();
-        EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Ended);
         EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Ended);
-        EXPECT_EQ(host->FailureLine().rfind(c.hostLine, 0), 0u) << host->FailureLine();
         EXPECT_EQ(guest->FailureLine().rfind(c.guestLine, 0), 0u) << guest->FailureLine();
+        ASSERT_EQ(host->CurrentPhase(), NetSession::Phase::Handshake) << host->FailureLine();
+        EXPECT_EQ(host->Status().rfind(c.hostLine, 0), 0u) << host->Status();
+        clock.Advance(NetSession::RefusalShownMs);
+        EXPECT_EQ(host->Status(), "Waiting for a player on port 26015...");
+
+        guest = std::make_unique<NetSession>(Side::Guest, hostEnd->NextGuest(), clock, guestOut, "127.0.0.1:26015");
+        if (std::string(c.what).find("code") != std::string::npos) guest->SetCode("swordfish");
+        Run();
+        EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << host->FailureLine();
+        EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guest->FailureLine();
+    }
+}
+
+// A stranger at the host's port: one that connects and says nothing is let go after three seconds, one of
+// another protocol is told so; the host waits on through both and takes the guest that follows.
+TEST_F(Handshake, StrangersDoNotEndTheHostsWait) {
+    host->SettingsLoaded(hostMatch);
+    std::vector<TransportEvent> events;
+    std::unique_ptr<FakeTransport> stranger = hostEnd->NextGuest();
+    stranger->Service(events, 0);
+    for (int64_t waited = 0; waited < NetSession::HelloWaitMs; waited += 100) {
+        ASSERT_EQ(host->Handshake(0), NetSession::Phase::Handshake);
+        EXPECT_TRUE(stranger->Connected()) << waited << " ms";
+        clock.Advance(100);
+    }
+    EXPECT_EQ(host->Handshake(0), NetSession::Phase::Handshake);
+    EXPECT_FALSE(stranger->Connected()) << "dropped after 3 s of silence";
+
+    stranger = hostEnd->NextGuest();
+    stranger->Service(events, 0);
+    Hello foreign;
+    foreign.protocol = 99;
+    foreign.build = ThisBuild();
+    stranger->Send(Channel::Reliable, EncodePacket(foreign));
+    EXPECT_EQ(host->Handshake(0), NetSession::Phase::Handshake);
+    EXPECT_EQ(host->Status(),
+              "Different protocols: this game speaks " + std::to_string(ProtocolVersion) + ", the other player's 99");
+    events.clear();
+    stranger->Service(events, 0);
+    ASSERT_FALSE(events.empty());
+    const Decoded told = DecodePacket(events[0].bytes);
+    ASSERT_TRUE(told.ok);
+    EXPECT_EQ(std::get<Refusal>(told.message).reason, RefusalReason::Protocol);
+
+    guest = std::make_unique<NetSession>(Side::Guest, hostEnd->NextGuest(), clock, guestOut, "127.0.0.1:26015");
+    Run();
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << host->FailureLine();
+    EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guest->FailureLine();
+}
+
+// A host that ignores what the guest said it holds: its field is refused before the guest takes anything
+// of it, at most 4096 x 4096 whatever the renderer could hold.
+TEST_F(Handshake, AGuestRefusesAFieldBeyondWhatItHoldsBeforeTakingIt) {
+    for (const int32_t side : {4097, MaxFieldSide}) {
+        SCOPED_TRACE(side);
+        FakePair pair = MakeFakePair();
+        NetSession joining(Side::Guest, std::move(pair.guest), clock, guestOut, "10.0.0.9:26015");
+        joining.SetMaxField(MaxFieldSide, MaxFieldSide);
+        std::vector<TransportEvent> events;
+        pair.host->Service(events, 0);
+        joining.Handshake(0);
+        pair.host->Send(Channel::Reliable,
+                        EncodePacket(Welcome{ProtocolVersion, ThisBuild(), {side, side, 0, 2, 3, 50}, 1, 2}));
+        EXPECT_EQ(joining.Handshake(0), NetSession::Phase::Ended);
+        EXPECT_EQ(joining.FailureLine(), "This screen cannot hold the host's field of " + std::to_string(side) + "x" +
+                                             std::to_string(side) + " (at most 4096x4096)");
+        int32_t w = 0, h = 0;
+        EXPECT_FALSE(joining.Field(w, h)) << "nothing of the host's settings was taken";
     }
 }
 
@@ -280,7 +365,7 @@ TEST_F(Handshake, TimelinesKeepTogetherWhenAHandshakeMessageIsSentAgain) {
         ASSERT_EQ(guest->MoveTicksRun(), 300);
         ASSERT_EQ(host->MoveTicksRun(), 300);
         const NetSession::Stats h = host->Statistics(), g = guest->Statistics();
-        EXPECT_LE(std::abs(h.elapsedMs - g.elapsedMs), 20) << "both timelines began together";
+        EXPECT_LE(std::abs(h.timelineMs - g.timelineMs), 20) << "both timelines ended up together";
         // Without its copies the side that waited for the message sent again waits once; then both go on
         // without waiting.
         EXPECT_LE(h.stalls + g.stalls, 30) << "host " << h.stalls << ", guest " << g.stalls;
