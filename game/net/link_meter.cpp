@@ -27,7 +27,8 @@ void LinkMeter::Stamp(InputRun& run, int64_t nowMs, int64_t timelineMs) {
     // Never 0, which says "nothing to echo".
     run.sentMs = static_cast<uint32_t>(nowMs - m_originMs) + 1;
     run.echoMs = m_theirStamp;
-    run.echoAgeMs = m_theirStamp == 0 ? 0 : static_cast<uint16_t>(std::clamp<int64_t>(nowMs - m_theirStampAtMs, 0, 60000));
+    run.echoAgeMs =
+        m_theirStamp == 0 ? 0 : static_cast<uint16_t>(std::clamp<int64_t>(nowMs - m_theirStampAtMs, 0, 60000));
     run.timelineMs = static_cast<int32_t>(std::clamp<int64_t>(timelineMs, INT32_MIN, INT32_MAX));
 }
 

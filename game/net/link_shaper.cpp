@@ -13,6 +13,11 @@ LinkShaper::LinkShaper(std::unique_ptr<Transport> inner, const Clock& clock, int
     if (!m_inner || delayMs < 0 || lossPercent < 0 || lossPercent > 100) RaiseInvalidArgument();
 }
 
+void LinkShaper::SetDelayMs(int32_t delayMs) {
+    if (delayMs < 0) RaiseInvalidArgument();
+    m_delayMs = delayMs;
+}
+
 bool LinkShaper::Lost() {
     return m_lossPercent > 0 && std::uniform_int_distribution<int>(0, 99)(m_rng) < m_lossPercent;
 }

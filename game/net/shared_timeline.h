@@ -30,9 +30,10 @@ public:
     // A tick runs at most this long after it fell due; beyond, the timeline's start moves later by the time
     // lost (a stall, a freeze), so that the backlog is never run fast.
     static constexpr int64_t MostLateMs = MoveIntervalMs;
-    // How far one movement tick may move the start to keep with the other machine: earlier by at most 6 ms
-    // (the next tick comes 24 ms after, 1.25 times the speed), later by at most 3 ms (a gentle slowing).
-    static constexpr int64_t MostHurryMs = 6;
+    // How far one movement tick may move the start to keep with the other machine: earlier by at most 5 ms
+    // (the next tick comes 25 ms after, 1.2 times the speed, which leaves room under 1.25 times for the one
+    // tick a frame may run late), later by at most 3 ms (a gentle slowing).
+    static constexpr int64_t MostHurryMs = 5;
     static constexpr int64_t MostSlowingMs = 3;
     // Differences smaller than this are left alone.
     static constexpr int64_t KeptTogetherMs = 8;

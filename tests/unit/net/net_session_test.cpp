@@ -3,6 +3,7 @@
 
 #include "net/build_identity.h"
 #include "net/fake_transport.h"
+#include "net/link_shaper.h"
 
 #include "core/game_program.h"
 #include "core/match.h"
@@ -414,6 +415,138 @@ TEST_F(Handshake, AWaitForTheOtherSideIsShownAfterHalfASecond) {
     EXPECT_NE(shown[0].find("\"font\":\"label\",\"colour\":[255,255,255]"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("\"y\":" + std::to_string(ResultLineY(state.match)) + ","), std::string::npos) << shown[0];
     EXPECT_EQ(host->MoveTicksRun(), host->Delay()) << "the ticks still wait";
+}
+
+}  // namespace
+}  // namespace zarvo::net
+
+namespace zarvo::net {
+namespace {
+
+// Two sessions over the in-memory link, each end behind a shaper whose delay the test changes; frames
+// `frameMs` apart on the virtual clock, one side frozen (no frames) while `frozen` says so. The host plays
+// a match from the start.
+struct ShapedPair : ::testing::Test {
+    VirtualClock clock;
+    std::ostringstream hostOut, guestOut;
+    LinkShaper* hostLink = nullptr;
+    LinkShaper* guestLink = nullptr;
+    std::unique_ptr<NetSession> host, guest;
+    IdleControls controls;
+    ProgramState hostState{clock}, guestState{clock};
+
+    void Open(int32_t oneWayMs) {
+        FakePair pair = MakeFakePair();
+        auto h = std::make_unique<LinkShaper>(std::move(pair.host), clock, oneWayMs, 0, 1);
+        auto g = std::make_unique<LinkShaper>(std::move(pair.guest), clock, oneWayMs, 0, 2);
+        hostLink = h.get();
+        guestLink = g.get();
+        host = std::make_unique<NetSession>(Side::Host, std::move(h), clock, hostOut, "26015");
+        guest = std::make_unique<NetSession>(Side::Guest, std::move(g), clock, guestOut, "127.0.0.1:26015");
+        ApplySettings(hostState.match, {800, 600, 1, 0, 30000, 20});
+        host->SettingsLoaded(hostState.match);
+        for (int i = 0; i < 500 && guest->CurrentPhase() == NetSession::Phase::Handshake; ++i) {
+            if (host->Handshake(0) == NetSession::Phase::Running) host->Frame(hostState, controls);
+            guest->Handshake(0);
+            clock.Advance(5);
+        }
+        ASSERT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << host->FailureLine();
+        ASSERT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guest->FailureLine();
+        guest->SettingsLoaded(guestState.match);
+        ASSERT_TRUE(host->TakeAction({MenuAction::Kind::StartMatch, GameScreen::StatePlaying}, hostState));
+    }
+    void SetOneWay(int32_t ms) {
+        hostLink->SetDelayMs(ms);
+        guestLink->SetDelayMs(ms);
+    }
+    // Runs for `ms`, and returns the movement ticks each side ran in each whole second.
+    std::vector<std::array<int64_t, 2>> RunFor(int64_t ms, int64_t frameMs, bool guestFrozen = false) {
+        std::vector<std::array<int64_t, 2>> perSecond;
+        std::array<int64_t, 2> at = {host->MoveTicksRun(), guest->MoveTicksRun()};
+        for (int64_t t = 0; t < ms; t += frameMs) {
+            host->Frame(hostState, controls);
+            if (!guestFrozen) guest->Frame(guestState, controls);
+            clock.Advance(frameMs);
+            if ((t + frameMs) / 1000 > t / 1000) {
+                perSecond.push_back({host->MoveTicksRun() - at[0], guest->MoveTicksRun() - at[1]});
+                at = {host->MoveTicksRun(), guest->MoveTicksRun()};
+            }
+        }
+        return perSecond;
+    }
+    void ExpectSameState() {
+        // Equal states need equal tick counts: the one ahead waits for the other.
+        for (int i = 0; i < 100 && host->MoveTicksRun() != guest->MoveTicksRun(); ++i) {
+            host->StopAfterMoveTicks(std::min(host->MoveTicksRun(), guest->MoveTicksRun()));
+            guest->StopAfterMoveTicks(std::min(host->MoveTicksRun(), guest->MoveTicksRun()));
+            RunFor(10, 10);
+        }
+        EXPECT_EQ(host->StateJson(hostState), guest->StateJson(guestState));
+    }
+};
+
+// The round trip rises from 50 to 150 ms and falls back: the host raises the delay, then lowers it, at a
+// tick both run the change at; the match keeps its pace over the whole session and the states agree.
+TEST_F(ShapedPair, TheDelayFollowsTheRoundTripUpAndDownAndThePaceHolds) {
+    Open(25);
+    RunFor(5000, 8);
+    const int32_t low = host->Delay();
+    EXPECT_EQ(guest->Delay(), low);
+    EXPECT_LE(low, 2);
+    SetOneWay(75);
+    RunFor(10000, 8);
+    const int32_t high = host->Delay();
+    EXPECT_EQ(guest->Delay(), high);
+    EXPECT_GE(high, 3) << "a 150 ms round trip needs at least 3 ticks";
+    EXPECT_NE(host->FrameRateSuffix().find("  delay " + std::to_string(high)), std::string::npos);
+    SetOneWay(25);
+    RunFor(10000, 8);
+    EXPECT_EQ(host->Delay(), low) << "the delay came down again";
+    EXPECT_EQ(guest->Delay(), low);
+    const NetSession::Stats h = host->Statistics();
+    EXPECT_GE(h.delayChanges, 2);
+    EXPECT_GE(static_cast<double>(h.moveTicks) * 1000 / static_cast<double>(h.elapsedMs), 33.3 * 0.98)
+        << h.moveTicks << " ticks in " << h.elapsedMs << " ms";
+    ExpectSameState();
+    EXPECT_EQ(host->Rejected().Total(), 0u);
+    EXPECT_EQ(guest->Rejected().Total(), 0u);
+}
+
+// One side freezes for four seconds (the other stalls meanwhile): neither then runs the backlog fast (never
+// beyond 1.25 times 33.3 ticks in a second), and both are back at the full pace within five seconds.
+TEST_F(ShapedPair, AfterAFreezeNeitherSideFastForwards) {
+    for (const int64_t frameMs : {8, 16}) {
+        SCOPED_TRACE("frames " + std::to_string(frameMs) + " ms apart");
+        Open(40);
+        RunFor(3000, frameMs);
+        RunFor(4000, frameMs, true);
+        const auto after = RunFor(8000, frameMs);
+        ASSERT_EQ(after.size(), 8u);
+        for (std::size_t s = 0; s < after.size(); ++s)
+            for (int side = 0; side < 2; ++side) {
+                EXPECT_LE(after[s][static_cast<std::size_t>(side)], 41) << "second " << s << " side " << side;
+                if (s >= 5) {
+                    EXPECT_GE(after[s][static_cast<std::size_t>(side)], 32) << "second " << s;
+                }
+            }
+        ExpectSameState();
+    }
+}
+
+// The link itself gives up while the session has heard the other side lately: the session ends only after
+// its own five seconds of silence.
+TEST_F(ShapedPair, TheLinksOwnTimeOutEndsNothingBeforeFiveSilentSeconds) {
+    Open(10);
+    RunFor(2000, 10);
+    auto& fake = dynamic_cast<FakeTransport&>(hostLink->Inner());
+    fake.Cut();
+    RunFor(NetSession::SilenceMs - 200, 10);
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
+    EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running);
+    RunFor(400, 10);
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Ended);
+    EXPECT_EQ(host->EndReason(), "Connection lost");
+    EXPECT_NE(hostOut.str().find("session ended: Connection lost, score "), std::string::npos);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(SharedTimeline, AStallOrAnotherTimelineNeverMakesTheTicksRunFast) {
     };
     const Case cases[] = {
         {"a 4 s freeze", 4000, 0, 33, 34},
-        {"a timeline far ahead", 0, 100000, 33, 42},    // 1000 / 24 = 41.7
+        {"a timeline far ahead", 0, 100000, 33, 41},    // never beyond 1.25 x 33.3 = 41.7
         {"a timeline far behind", 0, -100000, 30, 34},  // 1000 / 33 = 30.3
     };
     for (const Case& c : cases) {
