@@ -185,6 +185,10 @@ void EnetTransport::Handle(const ENetEvent& event, std::vector<TransportEvent>& 
             m_peer = event.peer;
             m_connected = true;
             enet_peer_timeout(m_peer, 0, PeerTimeoutMs, PeerTimeoutMs);
+            // ENet's throttle drops unreliable packets when the round trip rises, taking it for congestion:
+            // for a few small inputs a tick that only makes the other side wait. It stays fully open.
+            enet_peer_throttle_configure(m_peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE,
+                                         0);
             events.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}, CloseReason::Lost});
             return;
         case ENET_EVENT_TYPE_RECEIVE: {

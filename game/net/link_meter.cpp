@@ -4,6 +4,7 @@
 #include "shared_timeline.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace zarvo::net {
@@ -62,17 +63,21 @@ void LinkMeter::Took(const InputRun& run, int64_t nowMs) {
 
 int64_t LinkMeter::RoundTripMs() const {
     if (m_rtts.empty()) return 0;
-    std::vector<int64_t> sorted(m_rtts.begin(), m_rtts.end());
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-    return sorted[sorted.size() / 2];
+    // The newest samples: a round trip that changes is followed within half a second.
+    std::vector<int64_t> recent(m_rtts.end() - static_cast<std::ptrdiff_t>(std::min(m_rtts.size(), RecentSamples)),
+                                m_rtts.end());
+    std::nth_element(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(recent.size() / 2), recent.end());
+    return recent[recent.size() / 2];
 }
 
 int64_t LinkMeter::SpreadMs() const {
-    if (m_rtts.empty()) return 0;
-    std::vector<int64_t> sorted(m_rtts.begin(), m_rtts.end());
-    std::sort(sorted.begin(), sorted.end());
-    const int64_t high = sorted[(sorted.size() - 1) * 95 / 100];
-    return high - sorted[sorted.size() / 2];
+    if (m_rtts.size() < 2) return 0;
+    // How far one round trip lies from the one before, at the 95th percentile, halved for one way: a step of
+    // the link is one such difference, jitter many.
+    std::vector<int64_t> steps;
+    for (std::size_t i = 1; i < m_rtts.size(); ++i) steps.push_back(std::abs(m_rtts[i] - m_rtts[i - 1]));
+    std::sort(steps.begin(), steps.end());
+    return steps[(steps.size() - 1) * 95 / 100] / 2;
 }
 
 std::optional<int32_t> LinkMeter::DelayWanted() const {

@@ -13,14 +13,16 @@ namespace zarvo::net {
 // What a frame adds to the way of the keys: they go out, and are looked at, only when a frame runs.
 inline constexpr int64_t FrameAllowanceMs = 10;
 
-// D = ceil((rtt / 2 + spread + 10 ms) / 30 ms), from 1 to 10: the keys' way, its jitter (the high round
-// trips above the usual one) and a frame, within D ticks. The game and the driver both choose by it.
+// D = ceil((rtt / 2 + spread + 10 ms) / 30 ms), from 1 to 10: the keys' way, its jitter and a frame, within
+// D ticks. The game and the driver both choose by it.
 int32_t DelayForLink(int64_t roundTripMs, int64_t spreadMs);
 
 class LinkMeter {
 public:
     // Round trips kept: about two seconds of packets.
     static constexpr std::size_t Samples = 64;
+    // The newest of them, for the usual round trip.
+    static constexpr std::size_t RecentSamples = 16;
     // Fewer than this say nothing yet.
     static constexpr std::size_t FewestSamples = 16;
     // A sample beyond this is not a round trip of this link.
@@ -35,8 +37,8 @@ public:
     void Took(const InputRun& run, int64_t nowMs);
 
     bool Measured() const { return m_rtts.size() >= FewestSamples; }
-    // The usual round trip (the median of the samples kept) and how far the high ones (the 95th
-    // percentile) lie above it; 0 before any sample.
+    // The usual round trip (the median of the newest samples) and its jitter one way (half the 95th
+    // percentile of the differences between one sample and the next); 0 before any sample.
     int64_t RoundTripMs() const;
     int64_t SpreadMs() const;
     // Input packets of the other side lost on the way, in percent of the last hundred or so.

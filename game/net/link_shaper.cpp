@@ -18,6 +18,11 @@ void LinkShaper::SetDelayMs(int32_t delayMs) {
     m_delayMs = delayMs;
 }
 
+void LinkShaper::SetLossPercent(int32_t lossPercent) {
+    if (lossPercent < 0 || lossPercent > 100) RaiseInvalidArgument();
+    m_lossPercent = lossPercent;
+}
+
 bool LinkShaper::Lost() {
     return m_lossPercent > 0 && std::uniform_int_distribution<int>(0, 99)(m_rng) < m_lossPercent;
 }

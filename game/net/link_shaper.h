@@ -33,6 +33,7 @@ public:
 
     // From now on: what is sent later is held back this long (what is held already keeps its time).
     void SetDelayMs(int32_t delayMs);
+    void SetLossPercent(int32_t lossPercent);
 
     Transport& Inner() { return *m_inner; }
     uint64_t InputsLost() const { return m_inputsLost; }

@@ -25,8 +25,8 @@ int64_t SharedTimeline::KeepUpToDate(int64_t nowMs) {
 int64_t SharedTimeline::FollowOther(int64_t otherAheadMs) {
     if (std::abs(otherAheadMs) < KeptTogetherMs) return 0;
     // A fraction of the difference a tick, so that the two, each moving towards the other, do not overshoot.
-    const int64_t step = otherAheadMs > 0 ? -std::min(MostHurryMs, std::max<int64_t>(1, otherAheadMs / 8))
-                                          : std::min(MostSlowingMs, std::max<int64_t>(1, -otherAheadMs / 8));
+    const int64_t step = otherAheadMs > 0 ? -std::min(MostHurryMs, std::max<int64_t>(1, otherAheadMs / 16))
+                                          : std::min(MostSlowingMs, std::max<int64_t>(1, -otherAheadMs / 16));
     m_startMs += step;
     return step;
 }

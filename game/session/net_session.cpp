@@ -388,11 +388,13 @@ void NetSession::Receive(ProgramState& state) {
     }
 }
 
-// After each movement tick: the timeline keeps with the other machine's, and the host sets the delay the
-// link calls for, at a tick both sides run the change at (a command, so that neither runs that tick before it
-// knows). One change at a time; a fall only after the link has called for it a while.
+// After each movement tick: the guest's timeline keeps with the host's (one side follows, so that the two do
+// not chase each other across the link's lag), and the host sets the delay the link calls for, at a tick both
+// sides run the change at (a command, so that neither runs that tick before it knows). One change at a time;
+// a fall only after the link has called for it a while.
 void NetSession::FollowLink() {
-    if (const auto ahead = m_meter->OtherAheadMs(m_timeline->StartMs())) m_timeline->FollowOther(*ahead);
+    if (const auto ahead = m_meter->OtherAheadMs(m_timeline->StartMs()); ahead && m_side == Side::Guest)
+        m_timeline->FollowOther(*ahead);
     const auto wanted = m_meter->DelayWanted();
     if (m_side != Side::Host || m_delayChangeOpen || !wanted || *wanted == m_inputs->Delay()) {
         m_wantOtherSinceMs = -1;

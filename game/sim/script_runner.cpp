@@ -73,7 +73,6 @@ void Validate(const Command& c, bool beforeFirstFrame, bool anyKeyName) {
         Check(c, beforeFirstFrame, "only before the first frame");
         Check(c, n == 1 && WholeNumber(c.args[0], 1, 3600, i), "wants whole seconds from 1");
     } else if (c.name == "netlink") {
-        Check(c, beforeFirstFrame, "only before the first frame");
         Check(c, n == 2 && WholeNumber(c.args[0], 0, 10000, i) && WholeNumber(c.args[1], 0, 100, i),
               "wants DELAY_MS LOSS_PERCENT");
     } else if (c.name == "netversion") {
@@ -120,9 +119,10 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
             m_net.host = c.args[0] == "host";
             m_net.target = c.args[1];
         }
-        if (c.name == "netlink") {
+        if (c.name == "netlink" && !m_net.shaped) {
             m_net.delayMs = std::stoi(c.args[0]);
             m_net.lossPercent = std::stoi(c.args[1]);
+            m_net.shaped = true;
         }
         if (c.name == "netversion") m_net.version = c.args[0];
         if (c.name == "netfault") m_net.faultAt = static_cast<uint32_t>(std::stoul(c.args[0]));
@@ -132,6 +132,15 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
 }
 
 ScriptRunner::~ScriptRunner() = default;
+
+bool ScriptRunner::LinkChangesLater() const {
+    bool afterFirstFrame = false;
+    for (const Command& c : m_script) {
+        if (c.name == "frames" || c.name == "ticks") afterFirstFrame = true;
+        if (afterFirstFrame && c.name == "netlink") return true;
+    }
+    return false;
+}
 
 void ScriptRunner::FollowRealTime() {
     const auto elapsed =
@@ -176,9 +185,12 @@ bool ScriptRunner::OpenSession(Platform& platform) {
         }
         link = std::move(opened.transport);
     }
-    if (m_net.delayMs > 0 || m_net.lossPercent > 0)
-        link = std::make_unique<net::LinkShaper>(std::move(link), m_clock, m_net.delayMs, m_net.lossPercent,
-                                                 m_net.host ? 1u : 2u);
+    if (m_net.delayMs > 0 || m_net.lossPercent > 0 || LinkChangesLater()) {
+        auto shaper = std::make_unique<net::LinkShaper>(std::move(link), m_clock, m_net.delayMs, m_net.lossPercent,
+                                                        m_net.host ? 1u : 2u);
+        m_shaper = shaper.get();
+        link = std::move(shaper);
+    }
     m_session = std::make_unique<net::NetSession>(m_net.host ? net::Side::Host : net::Side::Guest, std::move(link),
                                                   m_clock, m_out, name);
     if (m_net.version) {
@@ -318,6 +330,12 @@ void ScriptRunner::Execute(const Command& c) {
         if (m_session && !m_programEnded) {
             m_ticksTarget = m_session->MoveTicksRun() + std::stoll(a[0]);
             m_session->StopAfterMoveTicks(m_ticksTarget);
+        }
+    } else if (c.name == "netlink") {
+        // Before the first frame it set up the link; later it changes it.
+        if (m_shaper && m_session && m_session->CurrentPhase() == net::NetSession::Phase::Running) {
+            m_shaper->SetDelayMs(std::stoi(a[0]));
+            m_shaper->SetLossPercent(std::stoi(a[1]));
         }
     } else if (c.name == "netstate") {
         if (m_session) m_out << m_session->StateJson(m_program->State()) << "\n";

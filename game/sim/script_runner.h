@@ -20,7 +20,8 @@
 
 namespace zarvo::net {
 class NetSession;
-}
+class LinkShaper;
+}  // namespace zarvo::net
 
 namespace zarvo::sim {
 
@@ -74,6 +75,8 @@ private:
     bool Handshake();
     void FollowRealTime();
     void PaceFrame();
+    // A netlink after the first frame changes the link then: the link is shaped from the start.
+    bool LinkChangesLater() const;
 
     struct NetPlan {
         bool wanted = false;
@@ -85,6 +88,7 @@ private:
         uint32_t faultAt = 0;
         std::string code;
         int64_t hostWaitMs = 60000;
+        bool shaped = false;
     };
 
     std::vector<Command> m_script;
@@ -104,6 +108,8 @@ private:
 
     NetPlan m_net;
     std::unique_ptr<net::NetSession> m_session;
+    // The session's shaped link, which it owns: only while the session runs.
+    net::LinkShaper* m_shaper = nullptr;
     std::optional<int64_t> m_ticksTarget;
     std::chrono::steady_clock::time_point m_realStart;
     std::chrono::steady_clock::time_point m_nextFrame;

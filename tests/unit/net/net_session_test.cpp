@@ -476,11 +476,11 @@ struct ShapedPair : ::testing::Test {
     }
     void ExpectSameState() {
         // Equal states need equal tick counts: the one ahead waits for the other.
-        for (int i = 0; i < 100 && host->MoveTicksRun() != guest->MoveTicksRun(); ++i) {
-            host->StopAfterMoveTicks(std::min(host->MoveTicksRun(), guest->MoveTicksRun()));
-            guest->StopAfterMoveTicks(std::min(host->MoveTicksRun(), guest->MoveTicksRun()));
-            RunFor(10, 10);
-        }
+        const int64_t at = std::max(host->MoveTicksRun(), guest->MoveTicksRun());
+        host->StopAfterMoveTicks(at);
+        guest->StopAfterMoveTicks(at);
+        for (int i = 0; i < 100 && host->MoveTicksRun() != guest->MoveTicksRun(); ++i) RunFor(10, 10);
+        ASSERT_EQ(host->MoveTicksRun(), guest->MoveTicksRun());
         EXPECT_EQ(host->StateJson(hostState), guest->StateJson(guestState));
     }
 };
