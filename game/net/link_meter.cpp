@@ -80,9 +80,9 @@ int64_t LinkMeter::SpreadMs() const {
     return steps[(steps.size() - 1) * 95 / 100] / 2;
 }
 
-std::optional<int32_t> LinkMeter::DelayWanted() const {
+std::optional<int32_t> LinkMeter::DelayWanted(int64_t slackMs) const {
     if (!Measured()) return std::nullopt;
-    return DelayForLink(RoundTripMs(), SpreadMs());
+    return DelayForLink(RoundTripMs() + 2 * slackMs, SpreadMs());
 }
 
 std::optional<int64_t> LinkMeter::OtherAheadMs(int64_t startMs) const {

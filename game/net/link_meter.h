@@ -43,8 +43,8 @@ public:
     int64_t SpreadMs() const;
     // Input packets of the other side lost on the way, in percent of the last hundred or so.
     int32_t LossPercent() const { return m_lossPercent; }
-    // What the link calls for; nothing until Measured().
-    std::optional<int32_t> DelayWanted() const;
+    // What the link calls for, with `slackMs` more on its way; nothing until Measured().
+    std::optional<int32_t> DelayWanted(int64_t slackMs = 0) const;
     // How far the other side's timeline is ahead of one that began at `startMs` on this side's clock
     // (negative: behind), from its packets and half the round trip; nothing before the first packet.
     std::optional<int64_t> OtherAheadMs(int64_t startMs) const;

@@ -395,7 +395,8 @@ void NetSession::Receive(ProgramState& state) {
 void NetSession::FollowLink() {
     if (const auto ahead = m_meter->OtherAheadMs(m_timeline->StartMs()); ahead && m_side == Side::Guest)
         m_timeline->FollowOther(*ahead);
-    const auto wanted = m_meter->DelayWanted();
+    auto wanted = m_meter->DelayWanted();
+    if (wanted && *wanted < m_inputs->Delay()) wanted = std::max(*wanted, *m_meter->DelayWanted(FallSlackMs));
     if (m_side != Side::Host || m_delayChangeOpen || !wanted || *wanted == m_inputs->Delay()) {
         m_wantOtherSinceMs = -1;
         return;

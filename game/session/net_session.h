@@ -40,6 +40,9 @@ public:
     // tick short stalls; a fall late, since it drops keys.
     static constexpr int64_t RiseAfterMs = 300;
     static constexpr int64_t FallAfterMs = 3000;
+    // A fall must hold with this much more on the way too, so that a link near a tick's edge does not make
+    // the delay go up and down.
+    static constexpr int64_t FallSlackMs = 10;
 
     // `peerName` is "HOST:PORT" for the guest's lines; `out` takes the line printed when the session ends.
     NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,

@@ -551,3 +551,82 @@ TEST_F(ShapedPair, TheLinksOwnTimeOutEndsNothingBeforeFiveSilentSeconds) {
 
 }  // namespace
 }  // namespace zarvo::net
+
+namespace zarvo::net {
+namespace {
+
+// Counts the input packets a side sends.
+class CountingInputs final : public Forwarding {
+public:
+    CountingInputs(std::unique_ptr<Transport> inner, int64_t& count) : Forwarding(std::move(inner)), m_count(count) {}
+    void Send(Channel channel, std::span<const uint8_t> bytes) override {
+        const Decoded d = DecodePacket(bytes);
+        if (d.ok && std::holds_alternative<InputRun>(d.message)) ++m_count;
+        m_inner->Send(channel, bytes);
+    }
+
+private:
+    int64_t& m_count;
+};
+
+// However fast the frames come, input packets go after each tick and, while a side waits, once a tick.
+TEST_F(Handshake, InputPacketsFollowTicksNotFrames) {
+    int64_t sent = 0;
+    FakePair pair = MakeFakePair();
+    host = std::make_unique<NetSession>(Side::Host, std::make_unique<CountingInputs>(std::move(pair.host), sent), clock,
+                                        hostOut, "26015");
+    guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
+    Run();
+    ASSERT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
+    IdleControls controls;
+    ProgramState hostState{clock}, guestState{clock};
+    hostState.match = hostMatch;
+    guest->SettingsLoaded(guestState.match);
+    const auto frames = [&](int64_t ms, bool guestRuns) {
+        for (int64_t t = 0; t < ms; ++t) {
+            host->Frame(hostState, controls);
+            if (guestRuns) guest->Frame(guestState, controls);
+            clock.Advance(1);
+        }
+    };
+    frames(3000, true);
+    const int64_t ticks = host->MoveTicksRun();
+    EXPECT_GE(ticks, 95);
+    EXPECT_LE(sent, 2 * ticks) << "1000 frames a second";
+    const int64_t before = sent;
+    frames(3000, false);
+    EXPECT_LE(host->MoveTicksRun() - ticks, host->Delay() + 1) << "the host waits for the guest";
+    EXPECT_LE(sent - before, 3000 / MoveIntervalMs + 2) << "while waiting, one packet a tick";
+}
+
+// What the guest is told: its Play says only the host starts a match, for two seconds; as a match starts
+// its ball is named, for three; both centred by their measured width.
+TEST_F(ShapedPair, TheGuestIsToldItsBallAndWhoStartsAMatch) {
+    Open(10);
+    sim::RecordingDisplay display;
+    display.CreateDDS(800, 600, 32);
+    DrawContext ctx{display, guestState.match, guestState.screen, clock, '.'};
+    const auto drawn = [&](const std::string& text) {
+        guest->DrawOver(ctx);
+        display.Flip();
+        for (const std::string& op : display.LastFrame())
+            if (op.find("\"text\":\"" + text + "\"") != std::string::npos) return op;
+        return std::string();
+    };
+    RunFor(200, 10);
+    ASSERT_EQ(guestState.match.GameState, GameScreen::StatePlaying);
+    const std::string ball = drawn("You: blue");
+    ASSERT_FALSE(ball.empty());
+    EXPECT_NE(ball.find("\"x\":" + std::to_string(400 - 9 * 9 / 2) + ","), std::string::npos) << ball;
+    RunFor(NetSession::BallShownMs, 10);
+    EXPECT_TRUE(drawn("You: blue").empty()) << "gone after three seconds";
+
+    guestState.match.GameState = GameScreen::StateMenu;
+    EXPECT_TRUE(guest->TakeAction({MenuAction::Kind::StartMatch, GameScreen::StatePlaying}, guestState));
+    EXPECT_FALSE(drawn("Only the host starts a match").empty());
+    clock.Advance(NetSession::OnlyHostShownMs);
+    EXPECT_TRUE(drawn("Only the host starts a match").empty()) << "gone after two seconds";
+}
+
+}  // namespace
+}  // namespace zarvo::net
