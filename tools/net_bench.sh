@@ -5,7 +5,8 @@
 # port, 1000 a second. Each row: the delay D in use at the end and how often it changed, the movement ticks
 # per second kept over the session (the timeline's own rate is 33.3), the waits for the other's keys and
 # the longest, and the payload bytes per second each way. A measurement, not a test. A zarvo-sim that
-# cannot change its link during a session (older builds) shows "n/a" for the rising round trip.
+# cannot change its link during a session (older builds) shows "n/a" for the rising round trip; older builds
+# also count the elapsed time from their timeline's start, which their catching up moved back.
 # Usage: tools/net_bench.sh [ZARVO_SIM] [TICKS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,6 +109,11 @@ SCRIPT
   g=$(grep '"elapsedMs"' "$work/guest.out" || true)
   if [ -z "$h" ] || [ -z "$g" ]; then
     printf '%-22s %s\n' "$name" "n/a ($(grep -h -m1 -o 'netlink: [^"]*\|session ended: [^,]*' "$work"/*.out "$work"/*.err | head -1))"
+    return
+  fi
+  # An older zarvo-sim reads every netlink before the first frame as the link's set-up: its rise never comes.
+  if [ "$kind" = rise ] && [ "$(field "$h" delayChanges)" = "-" ]; then
+    printf '%-22s %s\n' "$name" "n/a (this zarvo-sim cannot change its link during a session)"
     return
   fi
   local rate hb gb

@@ -449,10 +449,16 @@ bool NetSession::RunMoveTick(ProgramState& state, LocalControls& controls) {
     // The overlay is each machine's own.
     keys[Scan::Tab] = local[Scan::Tab];
     if (state.timers.tmrMove.Enabled()) {
+        const bool playing = match.GameState == GameScreen::StatePlaying;
+        const std::array<int32_t, 2> before = {match.Players[1].Score, match.Players[2].Score};
         const TickResult result = MoveTick(match, keys, PlacementSeed(m_seed, tick));
         // Only this machine's pads exist, and they all steer its player's ball.
         if (result.wallHit[m_side == Side::Host ? 0 : 1]) controls.LocalWallHit();
-        if (match.GameState == GameScreen::StatePlaying) m_lastScore = {match.Players[1].Score, match.Players[2].Score};
+        // A match that the point limit ends in this tick has its scores cleared already: a wall hit is the
+        // other player's point. (The ticks go on after it, on the menu, as the timers do.)
+        if (playing && match.GameState == GameScreen::StatePlaying)
+            m_lastScore = {match.Players[1].Score, match.Players[2].Score};
+        else if (playing) m_lastScore = {before[0] + result.wallHit[1], before[1] + result.wallHit[0]};
     }
     if (m_faultAt != 0 && tick == m_faultAt) match.Players[1].X += 1;
 

@@ -432,10 +432,15 @@ struct ShapedPair : ::testing::Test {
     LinkShaper* hostLink = nullptr;
     LinkShaper* guestLink = nullptr;
     std::unique_ptr<NetSession> host, guest;
-    IdleControls controls;
+    // Keys each side holds.
+    struct HeldControls final : LocalControls {
+        KeyState keys{};
+        KeyState LocalKeys() override { return keys; }
+        void LocalWallHit() override {}
+    } controls, guestControls;
     ProgramState hostState{clock}, guestState{clock};
 
-    void Open(int32_t oneWayMs) {
+    void Open(int32_t oneWayMs, const SessionSettings& settings = {800, 600, 1, 0, 30000, 20}) {
         FakePair pair = MakeFakePair();
         auto h = std::make_unique<LinkShaper>(std::move(pair.host), clock, oneWayMs, 0, 1);
         auto g = std::make_unique<LinkShaper>(std::move(pair.guest), clock, oneWayMs, 0, 2);
@@ -443,7 +448,7 @@ struct ShapedPair : ::testing::Test {
         guestLink = g.get();
         host = std::make_unique<NetSession>(Side::Host, std::move(h), clock, hostOut, "26015");
         guest = std::make_unique<NetSession>(Side::Guest, std::move(g), clock, guestOut, "127.0.0.1:26015");
-        ApplySettings(hostState.match, {800, 600, 1, 0, 30000, 20});
+        ApplySettings(hostState.match, settings);
         host->SettingsLoaded(hostState.match);
         for (int i = 0; i < 500 && guest->CurrentPhase() == NetSession::Phase::Handshake; ++i) {
             if (host->Handshake(0) == NetSession::Phase::Running) host->Frame(hostState, controls);
@@ -465,7 +470,7 @@ struct ShapedPair : ::testing::Test {
         std::array<int64_t, 2> at = {host->MoveTicksRun(), guest->MoveTicksRun()};
         for (int64_t t = 0; t < ms; t += frameMs) {
             host->Frame(hostState, controls);
-            if (!guestFrozen) guest->Frame(guestState, controls);
+            if (!guestFrozen) guest->Frame(guestState, guestControls);
             clock.Advance(frameMs);
             if ((t + frameMs) / 1000 > t / 1000) {
                 perSecond.push_back({host->MoveTicksRun() - at[0], guest->MoveTicksRun() - at[1]});
@@ -531,6 +536,24 @@ TEST_F(ShapedPair, AfterAFreezeNeitherSideFastForwards) {
             }
         ExpectSameState();
     }
+}
+
+// Escape pressed and released while the host waits for the frozen guest's keys still closes the match, on
+// both machines, once the guest goes on.
+TEST_F(ShapedPair, EscapeWhileWaitingClosesTheMatch) {
+    Open(10);
+    RunFor(1000, 10);
+    RunFor(500, 10, true);
+    const int64_t waitingAt = host->MoveTicksRun();
+    controls.keys[Scan::Escape] = 0x80;
+    RunFor(300, 10, true);
+    controls.keys[Scan::Escape] = 0;
+    EXPECT_EQ(host->MoveTicksRun(), waitingAt) << "no tick ran meanwhile";
+    EXPECT_EQ(hostState.match.GameState, GameScreen::StatePlaying);
+    RunFor(1000, 10);
+    EXPECT_EQ(hostState.match.GameState, GameScreen::StateMenu);
+    EXPECT_EQ(guestState.match.GameState, GameScreen::StateMenu);
+    ExpectSameState();
 }
 
 // The link itself gives up while the session has heard the other side lately: the session ends only after
