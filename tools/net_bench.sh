@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# A network session of two zarvo-sim processes over loopback through the simulated link, at 0, 50 and
-# 150 ms round trip with 0 % and 5 % loss: the chosen delay D, the movement ticks per second kept (the
-# timeline's own rate is 33.3), the waits for the other's keys and the longest, and the payload bytes per
-# second each way. A measurement, not a test.
+# A network session of two zarvo-sim processes over loopback through the simulated link, one row per
+# condition: 0, 50 and 150 ms round trip with 0 % and 5 % loss; a round trip that rises from 50 to 150 ms
+# and falls back; 20 % loss at 150 ms for a minute; the guest frozen for 4 s; junk datagrams at the host's
+# port, 1000 a second. Each row: the delay D in use at the end and how often it changed, the movement ticks
+# per second kept over the session (the timeline's own rate is 33.3), the waits for the other's keys and
+# the longest, and the payload bytes per second each way. A measurement, not a test. A zarvo-sim that
+# cannot change its link during a session (older builds) shows "n/a" for the rising round trip; older builds
+# also count the elapsed time from their timeline's start, which their catching up moved back.
 # Usage: tools/net_bench.sh [ZARVO_SIM] [TICKS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sim=${1:-build/bin/zarvo-sim}
 ticks=${2:-600}
 work=$(mktemp -d /tmp/zarvo-net-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+helpers=()
+trap 'for p in "${helpers[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 mkdir -p "$work/host" "$work/guest"
 cp -r kestrum "$work/host/"
 cp -r kestrum "$work/guest/"
@@ -17,51 +22,115 @@ cp -r kestrum "$work/guest/"
 play="move 450 310
 press"
 
-field() { python3 -c 'import json,sys; d=json.loads(sys.argv[1]); print(d[sys.argv[2]])' "$1" "$2"; }
+field() { python3 -c 'import json,sys; d=json.loads(sys.argv[1]); print(d.get(sys.argv[2], "-"))' "$1" "$2"; }
 
-printf '%-8s %-6s %-3s %-10s %-7s %-14s %-14s %-14s\n' RTT_ms loss D ticks/s stalls longest_ms host_B/s guest_B/s
-for rtt in 0 50 150; do
-  for loss in 0 5; do
-    half=$((rtt / 2))
-    cat >"$work/host.txt" <<SCRIPT
+# Junk at the host's port until killed: longer than ENet takes, cut short and random, 1000 a second.
+flood() {
+  python3 - "$1" <<'PY'
+import os, socket, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+port = int(sys.argv[1])
+sizes = [4200, 3, 700]
+end = time.monotonic() + 300
+i = 0
+while time.monotonic() < end:
+    for _ in range(10):
+        s.sendto(os.urandom(sizes[i % 3]), ("127.0.0.1", port))
+        i += 1
+    time.sleep(0.01)
+PY
+}
+
+# NAME HALF_RTT LOSS TICKS [rise|freeze|flood]
+row() {
+  local name=$1 half=$2 loss=$3 n=$4 kind=${5:-}
+  local hostTicks guestTicks
+  hostTicks="ticks $((n / 2))
+keys Right Down
+ticks $((n / 2))"
+  guestTicks="ticks $((n / 2))
+keys A W
+ticks $((n / 2 + 1))"
+  if [ "$kind" = rise ]; then
+    local third=$((n / 3))
+    hostTicks="ticks $third
+netlink 75 $loss
+ticks $third
+netlink $half $loss
+ticks $((n - 2 * third))"
+    guestTicks="ticks $third
+netlink 75 $loss
+ticks $third
+netlink $half $loss
+ticks $((n - 2 * third + 1))"
+  fi
+  cat >"$work/host.txt" <<SCRIPT
 net host 0
 netlink $half $loss
 ticks 1
 $play
 keys Left Up
-ticks $((ticks / 2))
-keys Right Down
-ticks $((ticks / 2))
+$hostTicks
 netstats
 frames 120
 SCRIPT
-    "$sim" "$work/host" "$work/host.txt" >"$work/host.out" 2>"$work/host.err" &
-    host=$!
-    port=""
-    for i in $(seq 1 100); do
-      port=$(grep -o '"port":[0-9]*' "$work/host.out" 2>/dev/null | cut -d: -f2 || true)
-      [ -n "$port" ] && break
-      sleep 0.05
-    done
-    cat >"$work/guest.txt" <<SCRIPT
+  "$sim" "$work/host" "$work/host.txt" >"$work/host.out" 2>"$work/host.err" &
+  local host=$!
+  local port=""
+  for i in $(seq 1 100); do
+    port=$(grep -o '"port":[0-9]*' "$work/host.out" 2>/dev/null | cut -d: -f2 || true)
+    [ -n "$port" ] && break
+    sleep 0.05
+  done
+  cat >"$work/guest.txt" <<SCRIPT
 net join 127.0.0.1:$port
 netlink $half $loss
 keys D S
-ticks $((ticks / 2))
-keys A W
-ticks $((ticks / 2 + 1))
+$guestTicks
 netstats
 frames 120
 SCRIPT
-    "$sim" "$work/guest" "$work/guest.txt" >"$work/guest.out" 2>"$work/guest.err"
-    wait "$host"
-    h=$(grep '"elapsedMs"' "$work/host.out")
-    g=$(grep '"elapsedMs"' "$work/guest.out")
-    rate=$(awk -v t="$(field "$h" moveTicks)" -v e="$(field "$h" elapsedMs)" 'BEGIN { printf "%.1f", t * 1000 / e }')
-    hb=$(awk -v b="$(field "$h" bytesSent)" -v e="$(field "$h" elapsedMs)" 'BEGIN { printf "%.0f", b * 1000 / e }')
-    gb=$(awk -v b="$(field "$g" bytesSent)" -v e="$(field "$g" elapsedMs)" 'BEGIN { printf "%.0f", b * 1000 / e }')
-    stalls="$(field "$h" stalls)/$(field "$g" stalls)"
-    longest="$(field "$h" longestStallMs)/$(field "$g" longestStallMs)"
-    printf '%-8s %-6s %-3s %-10s %-7s %-14s %-14s %-14s\n' "$rtt" "$loss%" "$(field "$h" delay)" "$rate" "$stalls" "$longest" "$hb" "$gb"
+  local flooder=""
+  [ "$kind" = flood ] && { flood "$port" & flooder=$!; helpers+=("$flooder"); }
+  "$sim" "$work/guest" "$work/guest.txt" >"$work/guest.out" 2>"$work/guest.err" &
+  local guest=$!
+  if [ "$kind" = freeze ]; then
+    sleep 6
+    kill -STOP "$guest"
+    sleep 4
+    kill -CONT "$guest"
+  fi
+  local status=0
+  wait "$guest" || status=$?
+  wait "$host" || status=$?
+  [ -n "$flooder" ] && kill "$flooder" 2>/dev/null || true
+  local h g
+  h=$(grep '"elapsedMs"' "$work/host.out" || true)
+  g=$(grep '"elapsedMs"' "$work/guest.out" || true)
+  if [ -z "$h" ] || [ -z "$g" ]; then
+    printf '%-22s %s\n' "$name" "n/a ($(grep -h -m1 -o 'netlink: [^"]*\|session ended: [^,]*' "$work"/*.out "$work"/*.err | head -1))"
+    return
+  fi
+  # An older zarvo-sim reads every netlink before the first frame as the link's set-up: its rise never comes.
+  if [ "$kind" = rise ] && [ "$(field "$h" delayChanges)" = "-" ]; then
+    printf '%-22s %s\n' "$name" "n/a (this zarvo-sim cannot change its link during a session)"
+    return
+  fi
+  local rate hb gb
+  rate=$(awk -v t="$(field "$h" moveTicks)" -v e="$(field "$h" elapsedMs)" 'BEGIN { printf "%.1f", t * 1000 / e }')
+  hb=$(awk -v b="$(field "$h" bytesSent)" -v e="$(field "$h" elapsedMs)" 'BEGIN { printf "%.0f", b * 1000 / e }')
+  gb=$(awk -v b="$(field "$g" bytesSent)" -v e="$(field "$g" elapsedMs)" 'BEGIN { printf "%.0f", b * 1000 / e }')
+  printf '%-22s %-3s %-7s %-8s %-9s %-11s %-9s %-9s\n' "$name" "$(field "$h" delay)" "$(field "$h" delayChanges)" \
+    "$rate" "$(field "$h" stalls)/$(field "$g" stalls)" "$(field "$h" longestStallMs)/$(field "$g" longestStallMs)" "$hb" "$gb"
+}
+
+printf '%-22s %-3s %-7s %-8s %-9s %-11s %-9s %-9s\n' condition D changes ticks/s stalls longest_ms host_B/s guest_B/s
+for rtt in 0 50 150; do
+  for loss in 0 5; do
+    row "${rtt} ms, ${loss}% loss" $((rtt / 2)) "$loss" "$ticks"
   done
 done
+row "50-150-50 ms" 25 0 900 rise
+row "150 ms, 20% loss, 60 s" 75 20 2000
+row "50 ms, 4 s freeze" 25 0 "$ticks" freeze
+row "50 ms, junk 1000/s" 25 0 "$ticks" flood

@@ -53,6 +53,8 @@ public:
     virtual Colour GetForeColor() = 0;
     // Text with its top-left corner at (x, y) in the current font and colour.
     virtual void DrawText(int32_t x, int32_t y, std::string_view text) = 0;
+    // The width in pixels `text` takes in the current font.
+    virtual int32_t TextWidth(std::string_view text) = 0;
 
     // Shows the back buffer, waiting for the display.
     virtual void Flip() = 0;

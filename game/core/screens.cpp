@@ -12,13 +12,14 @@ Display& D(DrawContext& ctx) { return ctx.display; }
 GuardedDisplay G(DrawContext& ctx) { return GuardedDisplay(ctx.display); }
 
 void DrawResultLine(DrawContext& ctx) {
+    // A notice stands above the result, which stays readable under it.
     if (!ctx.screen.Notice.empty()) {
         G(ctx).SetForeColor(FrameRateColour);
         G(ctx).SetFont(FontSource::Label);
         GuardedStep([&] {
-            D(ctx).DrawText(CentredLabelX(ctx.match, ctx.screen.Notice), ResultLineY(ctx.match), ctx.screen.Notice);
+            D(ctx).DrawText(CentredLabelX(D(ctx), ctx.match, ctx.screen.Notice),
+                            ResultLineY(ctx.match) - NoticeLineStep, ctx.screen.Notice);
         });
-        return;
     }
     const auto result = static_cast<int32_t>(ctx.match.MatchResult);
     if (result < static_cast<int32_t>(MatchOutcome::Player1Won) || result > static_cast<int32_t>(MatchOutcome::Draw))
@@ -37,10 +38,8 @@ void DrawResultLine(DrawContext& ctx) {
 
 int32_t ResultLineY(const MatchState& match) { return ToInt32(match.dispY / 2.0 - 80 + 240); }
 
-int32_t CentredLabelX(const MatchState& match, std::string_view text) {
-    // The display cannot measure text; the label font's glyphs average about 9 pixels.
-    constexpr double GlyphWidth = 9;
-    return ToInt32(match.dispX / 2.0 - static_cast<double>(text.size()) * GlyphWidth / 2.0);
+int32_t CentredLabelX(Display& display, const MatchState& match, std::string_view text) {
+    return ToInt32(match.dispX / 2.0 - display.TextWidth(text) / 2.0);
 }
 
 namespace {

@@ -66,8 +66,10 @@ inline constexpr Colour FrameRateColour = Rgb(255, 255, 255);
 
 // The height of the menu's result line.
 int32_t ResultLineY(const MatchState& match);
-// Where a line of the label font starts to stand centred on the field.
-int32_t CentredLabelX(const MatchState& match, std::string_view text);
+// Where a line starts to stand centred on the field, as the display measures it in its current font.
+int32_t CentredLabelX(Display& display, const MatchState& match, std::string_view text);
+// A notice stands this far above the line below it.
+inline constexpr int32_t NoticeLineStep = 30;
 
 // The screen GameState selects; nothing for the blank screen and unknown states.
 void DrawScreen(DrawContext& ctx);

@@ -3,6 +3,13 @@
 
 #include <enet/enet.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/filter.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -17,9 +24,30 @@ constexpr enet_uint32 BusyCode = 2;
 // Room for a few packets of ours in flight; ENet refuses anything beyond before it buffers it.
 constexpr std::size_t MaxWaitingData = 64 * 1024;
 
+// The kernel drops datagrams longer than ENet's buffer before they queue: ENet would only read them to fail.
+// Where the filter cannot be had the service loop still passes them over.
+void DropOversized(ENetSocket socket) {
+    constexpr uint32_t UdpHeader = 8;
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, UdpHeader + ENET_PROTOCOL_MAXIMUM_MTU, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+        BPF_STMT(BPF_RET | BPF_K, 0xffffffffu),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+    setsockopt(socket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+}
+
+// Whether a datagram waits on the socket, ours or not.
+bool DatagramWaiting(ENetSocket socket) {
+    uint8_t byte = 0;
+    return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
+}
+
 ENetHost* CreateHost(const ENetAddress* address, std::size_t peers) {
     ENetHost* host = enet_host_create(address, peers, ChannelCount, 0, 0);
     if (!host) return nullptr;
+    DropOversized(host->socket);
     host->checksum = enet_crc32;
     host->maximumPacketSize = MaxPacketSize;
     host->maximumWaitingData = MaxWaitingData;
@@ -28,7 +56,12 @@ ENetHost* CreateHost(const ENetAddress* address, std::size_t peers) {
 
 }  // namespace
 
+bool LooksLikeIPv6(std::string_view text) {
+    return text.starts_with('[') || std::count(text.begin(), text.end(), ':') > 1;
+}
+
 std::optional<JoinTarget> ParseJoinTarget(std::string_view text) {
+    if (LooksLikeIPv6(text)) return std::nullopt;
     JoinTarget target;
     const std::size_t colon = text.rfind(':');
     if (colon != std::string_view::npos) {
@@ -60,9 +93,10 @@ EnetTransport::Opened EnetTransport::Listen(uint16_t port) {
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = port;
-    // One place for the guest and one to turn a second guest away with a reason.
+    // A place for the guest, one for a refused guest still being told why, and one to turn a second
+    // guest away with a reason.
     errno = 0;
-    ENetHost* host = CreateHost(&address, 2);
+    ENetHost* host = CreateHost(&address, 3);
     if (!host) {
         // ENet keeps the failed bind's errno: it only closes the socket and frees memory afterwards.
         opened.error = errno != 0 ? std::strerror(errno) : "unknown error";
@@ -82,7 +116,7 @@ EnetTransport::Opened EnetTransport::Connect(const JoinTarget& target) {
     ENetAddress address{};
     address.port = target.port;
     if (enet_address_set_host(&address, target.host.c_str()) != 0) {
-        opened.error = "unknown host";
+        opened.error = "unknown host " + target.host;
         enet_deinitialize();
         return opened;
     }
@@ -144,13 +178,17 @@ void EnetTransport::Send(Channel channel, std::span<const uint8_t> bytes) {
 void EnetTransport::Handle(const ENetEvent& event, std::vector<TransportEvent>& events) {
     switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            if (m_listening && (m_peer || m_closing)) {
+            if (m_listening && m_peer) {
                 enet_peer_disconnect_now(event.peer, BusyCode);
                 return;
             }
             m_peer = event.peer;
             m_connected = true;
             enet_peer_timeout(m_peer, 0, PeerTimeoutMs, PeerTimeoutMs);
+            // ENet's throttle drops unreliable packets when the round trip rises, taking it for congestion:
+            // for a few small inputs a tick that only makes the other side wait. It stays fully open.
+            enet_peer_throttle_configure(m_peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE,
+                                         0);
             events.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}, CloseReason::Lost});
             return;
         case ENET_EVENT_TYPE_RECEIVE: {
@@ -185,21 +223,48 @@ void EnetTransport::Handle(const ENetEvent& event, std::vector<TransportEvent>& 
 void EnetTransport::Service(std::vector<TransportEvent>& events, int waitMs) {
     ENetEvent event;
     int wait = waitMs < 0 ? 0 : waitMs;
-    // The first call may wait; the rest take only what has already arrived.
-    while (enet_host_service(m_host, &event, static_cast<enet_uint32>(wait)) > 0) {
-        Handle(event, events);
+    // The first call may wait; the rest take only what has already arrived. One call reads a few hundred
+    // datagrams at most, and answers -1 for one it cannot take after reading it: behind either may be ours,
+    // so the loop goes on while datagrams wait, bounded, so that a flood cannot hold the frame.
+    for (int calls = 0; calls < MaxServiceCalls; ++calls) {
+        const int got = enet_host_service(m_host, &event, static_cast<enet_uint32>(wait));
         wait = 0;
+        if (got == 0 && !DatagramWaiting(m_host->socket)) break;
+        if (got < 0) {
+            ++m_unreadable;
+            continue;
+        }
+        Handle(event, events);
     }
 }
 
 void EnetTransport::Close() {
     if (!m_peer) return;
+    // One close in progress at a time: an older one that is still not confirmed is given up.
+    if (m_closing) enet_peer_reset(m_closing);
     // ENet sends the disconnect once everything queued before it is acknowledged; Service and the
     // destructor carry that on.
     enet_peer_disconnect_later(m_peer, LeftCode);
     m_closing = m_peer;
     m_peer = nullptr;
     m_connected = false;
+}
+
+std::vector<std::string> LocalAddresses() {
+    std::vector<std::string> found;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return found;
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) continue;
+        char text[INET_ADDRSTRLEN];
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) &&
+            std::find(found.begin(), found.end(), text) == found.end())
+            found.emplace_back(text);
+    }
+    freeifaddrs(list);
+    return found;
 }
 
 int64_t EnetTransport::RoundTripMs() const { return Connected() ? static_cast<int64_t>(m_peer->roundTripTime) : 0; }

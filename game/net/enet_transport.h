@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -14,20 +15,26 @@ typedef struct _ENetEvent ENetEvent;
 
 namespace zarvo::net {
 
-// HOST or HOST:PORT, with DefaultPort when no port is given; nothing for an empty host or a port that
-// is not a whole number from 1 to 65535.
+// HOST or HOST:PORT, with DefaultPort when no port is given; nothing for an empty host, a port that is
+// not a whole number from 1 to 65535, or an IPv6 address (ENet 1.3 speaks IPv4 only).
 struct JoinTarget {
     std::string host;
     uint16_t port = DefaultPort;
 };
 std::optional<JoinTarget> ParseJoinTarget(std::string_view text);
+// "[v6]:port" or more than one colon.
+bool LooksLikeIPv6(std::string_view text);
+inline constexpr const char* NoIPv6Line = "IPv6 is not supported";
+
+// This machine's IPv4 addresses other than loopback, for the host's waiting line.
+std::vector<std::string> LocalAddresses();
 
 // "zarvo: cannot listen on UDP port N: REASON", the line a host prints when its port cannot be bound.
 std::string CannotListenLine(uint16_t port, const std::string& reason);
 
 class EnetTransport final : public Transport {
 public:
-    // A transport, or the reason there is none ("Address already in use", "unknown host").
+    // A transport, or the reason there is none ("Address already in use", "unknown host NAME").
     struct Opened {
         std::unique_ptr<EnetTransport> transport;
         std::string error;
@@ -52,10 +59,15 @@ public:
     uint64_t BytesSent() const override { return m_sent; }
     uint64_t BytesReceived() const override { return m_received; }
 
-    // Time without an acknowledgement after which ENet gives the peer up, and the longer wait for a
-    // first answer while connecting.
-    static constexpr uint32_t PeerTimeoutMs = 5000;
+    // Time without an acknowledgement after which ENet gives the peer up: well beyond the session's own
+    // 5 s of silence, since at heavy loss one reliable packet's resends can take longer than that while
+    // the inputs still arrive. And the wait for a first answer while connecting.
+    static constexpr uint32_t PeerTimeoutMs = 60000;
     static constexpr uint32_t ConnectTimeoutMs = 10000;
+    // Datagrams ENet could not take, passed over.
+    uint64_t Unreadable() const { return m_unreadable; }
+    // The most passes of ENet's service in one Service: a flood's datagrams wait for the next frame.
+    static constexpr int MaxServiceCalls = 64;
     // How long the destructor lets a close in progress go on.
     static constexpr int CloseWaitMs = 500;
 
@@ -70,6 +82,7 @@ private:
     bool m_connected = false;
     uint64_t m_sent = 0;
     uint64_t m_received = 0;
+    uint64_t m_unreadable = 0;
 };
 
 }  // namespace zarvo::net

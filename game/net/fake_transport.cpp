@@ -59,6 +59,12 @@ void FakeTransport::Close() {
 
 bool FakeTransport::Connected() const { return m_link->open; }
 
+std::unique_ptr<FakeTransport> FakeTransport::NextGuest() {
+    m_link = std::make_shared<FakeLink>();
+    m_announced = false;
+    return std::make_unique<FakeTransport>(m_link, 1 - m_end);
+}
+
 void FakeTransport::Cut() {
     if (!m_link->open) return;
     m_link->open = false;

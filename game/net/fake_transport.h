@@ -25,6 +25,8 @@ public:
 
     // The link goes dead: each end hears Lost at its next Service.
     void Cut();
+    // A listening end whose guest is gone takes the next one: the end returned is the new guest's.
+    std::unique_ptr<FakeTransport> NextGuest();
 
 private:
     std::shared_ptr<FakeLink> m_link;

@@ -13,6 +13,16 @@ LinkShaper::LinkShaper(std::unique_ptr<Transport> inner, const Clock& clock, int
     if (!m_inner || delayMs < 0 || lossPercent < 0 || lossPercent > 100) RaiseInvalidArgument();
 }
 
+void LinkShaper::SetDelayMs(int32_t delayMs) {
+    if (delayMs < 0) RaiseInvalidArgument();
+    m_delayMs = delayMs;
+}
+
+void LinkShaper::SetLossPercent(int32_t lossPercent) {
+    if (lossPercent < 0 || lossPercent > 100) RaiseInvalidArgument();
+    m_lossPercent = lossPercent;
+}
+
 bool LinkShaper::Lost() {
     return m_lossPercent > 0 && std::uniform_int_distribution<int>(0, 99)(m_rng) < m_lossPercent;
 }

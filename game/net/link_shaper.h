@@ -31,6 +31,11 @@ public:
     uint64_t BytesSent() const override { return m_sent; }
     uint64_t BytesReceived() const override { return m_inner->BytesReceived(); }
 
+    // From now on: what is sent later is held back this long (what is held already keeps its time).
+    void SetDelayMs(int32_t delayMs);
+    void SetLossPercent(int32_t lossPercent);
+
+    Transport& Inner() { return *m_inner; }
     uint64_t InputsLost() const { return m_inputsLost; }
     uint64_t ReliableResends() const { return m_resends; }
 

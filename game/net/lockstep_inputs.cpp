@@ -13,7 +13,8 @@ constexpr uint8_t Keys(uint8_t entry) { return entry & Key::All; }
 constexpr uint8_t Stamped(uint8_t entry) { return entry >> 4; }
 }  // namespace
 
-LockstepInputs::LockstepInputs(Side local, int32_t delay) : m_local(local), m_delay(delay) {
+LockstepInputs::LockstepInputs(Side local, int32_t delay)
+    : m_local(local), m_firstDelay(delay), m_delay(delay), m_widestDelay(delay) {
     if (delay < MinDelay || delay > MaxDelay) RaiseInvalidArgument();
     m_mineEnd = static_cast<uint32_t>(delay);
     m_peerAckNext = m_mineEnd;
@@ -24,8 +25,14 @@ const LockstepInputs::Entry* LockstepInputs::Known(const std::array<Entry, Windo
     return e.known && e.tick == tick ? &e : nullptr;
 }
 
+void LockstepInputs::SetDelay(int32_t delay) {
+    if (delay < MinDelay || delay > MaxDelay) RaiseInvalidArgument();
+    m_delay = delay;
+    m_widestDelay = std::max(m_widestDelay, delay);
+}
+
 bool LockstepInputs::MayRun() const {
-    if (m_next < static_cast<uint32_t>(m_delay)) return true;
+    if (m_next < static_cast<uint32_t>(m_firstDelay)) return true;
     const Entry* e = Known(m_theirs, m_next);
     return e && m_received >= e->commandsBefore + Stamped(e->byte);
 }
@@ -33,40 +40,53 @@ bool LockstepInputs::MayRun() const {
 TickInputs LockstepInputs::Inputs() const {
     if (!MayRun()) RaiseInvalidArgument();
     TickInputs in;
-    if (m_next >= static_cast<uint32_t>(m_delay)) {
+    if (m_next >= static_cast<uint32_t>(m_firstDelay)) {
         in.keys[Index(m_local)] = Keys(Known(m_mine, m_next)->byte);
         in.keys[1 - Index(m_local)] = Keys(Known(m_theirs, m_next)->byte);
     }
     for (const Side side : {Side::Host, Side::Guest})
         for (const Pending& p : m_commands)
-            if (p.from == side && p.command.tick == m_next) in.commands.push_back({side, p.command.kind});
+            if (p.from == side && p.command.tick == m_next)
+                in.commands.push_back({side, p.command.kind, p.command.value});
     return in;
 }
 
 void LockstepInputs::Advance(KeyBits localKeys) {
     if (!MayRun()) RaiseInvalidArgument();
-    Entry& e = m_mine[Slot(m_mineEnd)];
-    e = {true, m_mineEnd, static_cast<uint8_t>(Keys(localKeys) | (m_stampedAtEnd << 4)), m_issued - m_stampedAtEnd};
-    ++m_mineEnd;
-    m_stampedAtEnd = 0;
+    const uint32_t target = m_next + static_cast<uint32_t>(m_delay);
+    const auto record = [&](uint8_t keys) {
+        Entry& e = m_mine[Slot(m_mineEnd)];
+        e = {true, m_mineEnd, static_cast<uint8_t>(keys | (m_stampedAtEnd << 4)), m_issued - m_stampedAtEnd};
+        ++m_mineEnd;
+        m_stampedAtEnd = 0;
+    };
+    // A rise: the ticks it opens repeat the last keys given (none before the first delay).
+    while (m_mineEnd < target) {
+        const Entry* last = Known(m_mine, m_mineEnd - 1);
+        record(last ? Keys(last->byte) : 0);
+    }
+    // A fall: these keys would land on a tick that already has its bits.
+    if (m_mineEnd == target) record(Keys(localKeys));
     std::erase_if(m_commands, [&](const Pending& p) { return p.command.tick == m_next; });
     ++m_next;
 }
 
-std::optional<Command> LockstepInputs::Issue(CommandKind kind) {
-    // The guest does not start matches; its button only acts locally.
-    if (kind == CommandKind::Play && m_local == Side::Guest) return std::nullopt;
+std::optional<Command> LockstepInputs::Issue(CommandKind kind, uint8_t value) {
+    // The guest does not start matches (its button only acts locally) nor set the delay.
+    if (kind != CommandKind::CloseMatch && m_local == Side::Guest) return std::nullopt;
+    if ((kind == CommandKind::Delay) != (value != 0) || value > MaxDelay) RaiseInvalidArgument();
     if (m_stampedAtEnd >= MaxCommandsPerTick) return std::nullopt;
     ++m_issued;
     ++m_stampedAtEnd;
-    const Command c{m_issued, kind, m_mineEnd};
+    const Command c{m_issued, kind, m_mineEnd, value};
+    if (kind == CommandKind::Delay) m_widestDelay = std::max<int32_t>(m_widestDelay, value);
     m_commands.push_back({c, m_local});
     m_unconfirmed.push_back(c);
     return c;
 }
 
 std::optional<InputRun> LockstepInputs::Outgoing() const {
-    const int64_t delay = m_delay;
+    const int64_t delay = m_firstDelay;
     const int64_t newest = static_cast<int64_t>(m_mineEnd) - 1;
     if (newest < delay) return std::nullopt;
     int64_t first = std::min<int64_t>(newest - RepeatedTicks, m_peerAckNext);
@@ -80,7 +100,7 @@ std::optional<InputRun> LockstepInputs::Outgoing() const {
 }
 
 uint32_t LockstepInputs::RemoteAckNext() const {
-    uint32_t t = std::max(m_next, static_cast<uint32_t>(m_delay));
+    uint32_t t = std::max(m_next, static_cast<uint32_t>(m_firstDelay));
     while (t < m_next + Window && Known(m_theirs, t)) ++t;
     return t;
 }
@@ -108,12 +128,13 @@ bool LockstepInputs::EntryCommandsFor(uint32_t number, uint32_t& tick) const {
 
 std::optional<Reject> LockstepInputs::Receive(const InputRun& run) {
     if (!FieldsValid(run)) return Reject::BadField;
-    const uint32_t delay = static_cast<uint32_t>(m_delay);
+    const uint32_t delay = static_cast<uint32_t>(m_firstDelay);
     const uint32_t newest = run.firstTick + static_cast<uint32_t>(run.entries.size()) - 1;
     if (newest < m_theirNewest) return Reject::Replayed;
-    // Ticks before the delay have no keys by rule; the other side runs at most `delay` ticks ahead, so its
-    // newest bits lie below NextTick() + 2 * delay.
-    if (run.firstTick < delay || newest >= m_next + 2 * delay) return Reject::OutOfWindow;
+    // Ticks before the first delay have no keys by rule; the other side runs at most a delay's ticks
+    // ahead, so its newest bits lie below NextTick() + twice the longest delay.
+    const uint32_t widest = static_cast<uint32_t>(m_widestDelay);
+    if (run.firstTick < delay || newest >= m_next + 2 * widest) return Reject::OutOfWindow;
     if (run.ackNext < delay || run.ackNext > m_mineEnd) return Reject::OutOfWindow;
 
     const uint32_t ranRemote =
@@ -144,8 +165,8 @@ std::optional<Reject> LockstepInputs::Receive(const InputRun& run) {
     }
     m_theirNewest = std::max(m_theirNewest, newest);
     m_peerAckNext = std::max(m_peerAckNext, run.ackNext);
-    // Bits for tick n + delay come from a side that has run tick n.
-    std::erase_if(m_unconfirmed, [&](const Command& c) { return m_theirNewest >= c.tick + delay; });
+    // Bits for tick n + delay come from a side that has run tick n, whatever delay held then.
+    std::erase_if(m_unconfirmed, [&](const Command& c) { return m_theirNewest >= c.tick + widest; });
     return std::nullopt;
 }
 
@@ -157,10 +178,11 @@ std::optional<Reject> LockstepInputs::Receive(const Command& command) {
         return m_taken[command.number % Window] == command ? std::nullopt : std::optional(Reject::Conflict);
     }
     if (command.number != m_received + 1) return Reject::Unexpected;
-    if (command.kind == CommandKind::Play && m_local == Side::Host) return Reject::Unexpected;
-    // The other side stamps at most `delay` ticks past its own next tick, itself at most `delay` ahead.
-    const uint32_t delay = static_cast<uint32_t>(m_delay);
-    if (command.tick < std::max(m_next, delay) || command.tick > m_next + 2 * delay) return Reject::OutOfWindow;
+    if (command.kind != CommandKind::CloseMatch && m_local == Side::Host) return Reject::Unexpected;
+    // The other side stamps at most a delay's ticks past its own next tick, itself at most a delay ahead.
+    const uint32_t delay = static_cast<uint32_t>(m_firstDelay);
+    if (command.tick < std::max(m_next, delay) || command.tick > m_next + 2 * static_cast<uint32_t>(m_widestDelay))
+        return Reject::OutOfWindow;
     if (m_commands.size() >= Window) return Reject::OutOfWindow;
     uint32_t tick = 0;
     if (EntryCommandsFor(command.number, tick) && tick != command.tick) return Reject::Conflict;
@@ -169,6 +191,8 @@ std::optional<Reject> LockstepInputs::Receive(const Command& command) {
         return Reject::Conflict;
     ++m_received;
     m_taken[command.number % Window] = command;
+    // The other side may run past the change before this one does: its bits come by the new delay.
+    if (command.kind == CommandKind::Delay) m_widestDelay = std::max<int32_t>(m_widestDelay, command.value);
     m_commands.push_back({command, m_local == Side::Host ? Side::Guest : Side::Host});
     return std::nullopt;
 }

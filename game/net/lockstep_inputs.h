@@ -17,6 +17,7 @@ enum class Side : uint8_t { Host = 0, Guest = 1 };
 struct StampedCommand {
     Side from = Side::Host;
     CommandKind kind = CommandKind::Play;
+    uint8_t value = 0;
     bool operator==(const StampedCommand&) const = default;
 };
 
@@ -27,9 +28,11 @@ struct TickInputs {
     std::vector<StampedCommand> commands;
 };
 
-// Keys read at tick n act at tick n + delay; ticks before the delay run with no keys. Tick n runs only
-// when both players' bits for it are known and every command the other side stamped for it or earlier
-// has arrived, since commands travel on another channel than the inputs that announce them.
+// Keys read at tick n act at tick n + delay; ticks before the first delay run with no keys. Tick n runs
+// only when both players' bits for it are known and every command the other side stamped for it or
+// earlier has arrived, since commands travel on another channel than the inputs that announce them.
+// The host changes the delay with a Delay command: from the tick it runs at on, both sides place their
+// keys by the new delay (see Advance for the ticks a change opens or closes).
 class LockstepInputs {
 public:
     static constexpr uint32_t Window = 64;
@@ -38,16 +41,23 @@ public:
     LockstepInputs(Side local, int32_t delay);
 
     int32_t Delay() const { return m_delay; }
+    int32_t FirstDelay() const { return m_firstDelay; }
+    // A Delay command runs: keys read from this tick on act `delay` ticks later.
+    void SetDelay(int32_t delay);
     uint32_t NextTick() const { return m_next; }
 
     bool MayRun() const;
     // The inputs of NextTick(); only when MayRun().
     TickInputs Inputs() const;
-    // NextTick() has run: `localKeys`, read in it, are this side's bits for NextTick() + delay.
+    // NextTick() has run: `localKeys`, read in it, are this side's bits for NextTick() + delay. After a
+    // rise of the delay the ticks between the last bits and those stay as the last bits were; after a fall
+    // the bits already given stand and keys read meanwhile are dropped, until NextTick() + delay reaches
+    // the first tick without bits.
     void Advance(KeyBits localKeys);
 
-    // A command of this side, stamped for NextTick() + delay; nothing when that tick holds too many.
-    std::optional<Command> Issue(CommandKind kind);
+    // A command of this side, stamped for the first tick that has no local bits yet; nothing when that tick
+    // holds too many. `value` is the new delay of a Delay command.
+    std::optional<Command> Issue(CommandKind kind, uint8_t value = 0);
 
     // The packet to send after each tick, and again while waiting: the newest local bits with the 16
     // before them, from earlier still where the other side has not acknowledged them. Nothing before the
@@ -85,7 +95,10 @@ private:
     bool EntryCommandsFor(uint32_t number, uint32_t& tick) const;
 
     Side m_local;
+    int32_t m_firstDelay;
     int32_t m_delay;
+    // The longest delay announced in the session: what bounds how far the other side may be ahead.
+    int32_t m_widestDelay;
     uint32_t m_next = 0;
 
     std::array<Entry, Window> m_mine{};

@@ -27,11 +27,26 @@ class SharedTimeline {
 public:
     explicit SharedTimeline(int64_t startMs) : m_startMs(startMs) {}
 
+    // A tick runs at most this long after it fell due; beyond, the timeline's start moves later by the time
+    // lost (a stall, a freeze), so that the backlog is never run fast.
+    static constexpr int64_t MostLateMs = MoveIntervalMs;
+    // How far one movement tick may move the start to keep with the other machine: earlier by at most 5 ms
+    // (the next tick comes 25 ms after, 1.2 times the speed, which leaves room under 1.25 times for the one
+    // tick a frame may run late), later by at most 3 ms (a gentle slowing).
+    static constexpr int64_t MostHurryMs = 5;
+    static constexpr int64_t MostSlowingMs = 3;
+    // Differences smaller than this are left alone.
+    static constexpr int64_t KeptTogetherMs = 8;
+
     int64_t StartMs() const { return m_startMs; }
-    // The other machine's timeline began no later than `startMs`: this one moves back to it, so that the
-    // two keep together. Never later: a timeline only catches up. The order of the ticks stays the same,
-    // since every tick's due time moves by the same amount.
-    void StartNoLaterThan(int64_t startMs) { m_startMs = std::min(m_startMs, startMs); }
+    // Moves the start, and every tick's due time with it, by `ms` (positive: later); the order stays.
+    void Shift(int64_t ms) { m_startMs += ms; }
+    // The next tick fell due more than MostLateMs before `nowMs`: the start moves later so that it did not.
+    // Returns the time moved.
+    int64_t KeepUpToDate(int64_t nowMs);
+    // After a movement tick ran: the start moves a little towards the other machine's timeline, which is
+    // `otherAheadMs` ahead of this one. Returns the time moved (positive: later).
+    int64_t FollowOther(int64_t otherAheadMs);
     // The next tick in the shared order, due or not.
     DueTick Next() const;
     int64_t MoveTicksRun() const { return m_moves; }
@@ -61,7 +76,7 @@ private:
 };
 
 // D = max(1, ceil((rtt / 2 + 10 ms) / 30 ms)), at most 10: keys pressed now act D movement ticks later,
-// time enough for them to reach the other machine.
+// time enough for them to reach the other machine. The first delay of a session, from the handshake.
 int32_t InputDelayFor(int64_t roundTripMs);
 
 }  // namespace zarvo::net

@@ -112,12 +112,23 @@ bool CountsValid(const InputRun& r) {
     return commands <= MaxTick;
 }
 
+// A stamp held longer than this says nothing about the link any more.
+constexpr uint16_t MaxEchoAgeMs = 60000;
+
+bool CodeValid(const std::string& code) {
+    if (code.size() > MaxCodeText) return false;
+    for (const char c : code)
+        if (c <= 0x20 || c > 0x7e) return false;
+    return true;
+}
+
 bool HashTick(uint32_t tick) { return tick <= MaxTick && IsHashTick(tick); }
 
 struct FieldCheck {
     bool operator()(const Hello& m) const {
         if (!IdentityValid(m.build)) return false;
-        return m.protocol != ProtocolVersion || (SideValid(m.maxFieldX) && SideValid(m.maxFieldY));
+        if (m.protocol != ProtocolVersion) return m.code.empty();
+        return SideValid(m.maxFieldX) && SideValid(m.maxFieldY) && CodeValid(m.code);
     }
     bool operator()(const Welcome& m) const {
         if (!IdentityValid(m.build)) return false;
@@ -125,15 +136,18 @@ struct FieldCheck {
                (SettingsValid(m.settings) && m.delay >= MinDelay && m.delay <= MaxDelay);
     }
     bool operator()(const Refusal& m) const {
-        if (m.reason < RefusalReason::Protocol || m.reason > RefusalReason::Busy || !IdentityValid(m.build))
-            return false;
+        if (m.reason < RefusalReason::Protocol || m.reason > RefusalReason::Code) return false;
+        // Refused for the code, nothing of the host is told.
+        if (m.reason == RefusalReason::Code) return m.build == BuildIdentity{} && m.fieldX == 0 && m.fieldY == 0;
+        if (!IdentityValid(m.build)) return false;
         return m.protocol != ProtocolVersion ||
                (m.fieldX >= 0 && m.fieldX <= MaxFieldSide && m.fieldY >= 0 && m.fieldY <= MaxFieldSide);
     }
-    bool operator()(const InputRun& m) const { return CountsValid(m); }
+    bool operator()(const InputRun& m) const { return CountsValid(m) && m.echoAgeMs <= MaxEchoAgeMs; }
     bool operator()(const Command& m) const {
-        return m.number >= 1 && m.number <= MaxTick && m.tick <= MaxTick &&
-               (m.kind == CommandKind::Play || m.kind == CommandKind::CloseMatch);
+        if (m.number < 1 || m.number > MaxTick || m.tick > MaxTick) return false;
+        if (m.kind == CommandKind::Delay) return m.value >= MinDelay && m.value <= MaxDelay;
+        return (m.kind == CommandKind::Play || m.kind == CommandKind::CloseMatch) && m.value == 0;
     }
     bool operator()(const StateHash& m) const { return HashTick(m.tick); }
     bool operator()(const Leave& m) const {
@@ -166,6 +180,7 @@ struct Encoder {
         Identity(w, m.protocol, m.build);
         w.U16(m.maxFieldX);
         w.U16(m.maxFieldY);
+        w.Text(m.code);
     }
     void operator()(const Welcome& m) {
         w.U8(static_cast<uint8_t>(Type::Welcome));
@@ -189,12 +204,18 @@ struct Encoder {
         w.U32(m.commandsBefore);
         w.U8(static_cast<uint8_t>(m.entries.size()));
         for (const uint8_t e : m.entries) w.U8(e);
+        w.U32(m.packet);
+        w.U32(m.sentMs);
+        w.U32(m.echoMs);
+        w.U16(m.echoAgeMs);
+        w.I32(m.timelineMs);
     }
     void operator()(const Command& m) {
         w.U8(static_cast<uint8_t>(Type::Command));
         w.U32(m.number);
         w.U8(static_cast<uint8_t>(m.kind));
         w.U32(m.tick);
+        w.U8(m.value);
     }
     void operator()(const StateHash& m) {
         w.U8(static_cast<uint8_t>(Type::StateHash));
@@ -225,6 +246,7 @@ std::optional<Message> ReadBody(Type type, Reader& r) {
             if (!ReadStablePrefix(r, m)) {
                 m.maxFieldX = r.U16();
                 m.maxFieldY = r.U16();
+                m.code = r.Text();
             }
             return m;
         }
@@ -254,6 +276,11 @@ std::optional<Message> ReadBody(Type type, Reader& r) {
             m.ackNext = r.U32();
             m.commandsBefore = r.U32();
             m.entries = r.Bytes(r.U8());
+            m.packet = r.U32();
+            m.sentMs = r.U32();
+            m.echoMs = r.U32();
+            m.echoAgeMs = r.U16();
+            m.timelineMs = r.I32();
             return m;
         }
         case Type::Command: {
@@ -261,6 +288,7 @@ std::optional<Message> ReadBody(Type type, Reader& r) {
             m.number = r.U32();
             m.kind = static_cast<CommandKind>(r.U8());
             m.tick = r.U32();
+            m.value = r.U8();
             return m;
         }
         case Type::StateHash: {

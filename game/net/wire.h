@@ -13,7 +13,7 @@
 
 namespace zarvo::net {
 
-inline constexpr uint16_t ProtocolVersion = 1;
+inline constexpr uint16_t ProtocolVersion = 2;
 // No message comes near this; anything longer is refused before it is read.
 inline constexpr std::size_t MaxPacketSize = 512;
 inline constexpr std::size_t MaxIdentityText = 48;
@@ -24,6 +24,9 @@ inline constexpr int32_t MaxInputRun = 32;
 inline constexpr int32_t MinDelay = 1;
 inline constexpr int32_t MaxDelay = 10;
 inline constexpr int32_t MaxFieldSide = 16384;
+// A guest takes no larger field than this from any host, whatever its renderer could hold.
+inline constexpr int32_t MaxGuestFieldSide = 4096;
+inline constexpr std::size_t MaxCodeText = 32;
 // Ticks are counted from the session's start; beyond this a packet's tick is refused as out of range.
 inline constexpr uint32_t MaxTick = 0x7fffffffu;
 // Both sides hash the shared state each time this many movement ticks have run.
@@ -70,6 +73,8 @@ struct Hello {
     // The largest field the guest's renderer can hold.
     uint16_t maxFieldX = 0;
     uint16_t maxFieldY = 0;
+    // The session code the guest was started with, empty for none.
+    std::string code;
     bool operator==(const Hello&) const = default;
 };
 
@@ -83,10 +88,11 @@ struct Welcome {
     bool operator==(const Welcome&) const = default;
 };
 
-enum class RefusalReason : uint8_t { Protocol = 1, Build = 2, FieldTooLarge = 3, Busy = 4 };
+enum class RefusalReason : uint8_t { Protocol = 1, Build = 2, FieldTooLarge = 3, Busy = 4, Code = 5 };
 
 // Either side: the handshake failed, and why; the refusing side's own identity and field come along so
-// that the other can print a precise line.
+// that the other can print a precise line. A host with a session code sends an empty identity to a guest
+// that has not presented it.
 struct Refusal {
     RefusalReason reason = RefusalReason::Protocol;
     uint16_t protocol = ProtocolVersion;
@@ -105,16 +111,26 @@ struct InputRun {
     uint32_t ackNext = 0;
     uint32_t commandsBefore = 0;
     std::vector<uint8_t> entries;
+    // For the measure of the link: the sender's count of input packets, its clock when it sent this one,
+    // the latest such stamp it had from the receiver and how long it had held it, and how far its timeline
+    // had gone (its clock minus the timeline's start).
+    uint32_t packet = 0;
+    uint32_t sentMs = 0;
+    uint32_t echoMs = 0;
+    uint16_t echoAgeMs = 0;
+    int32_t timelineMs = 0;
     bool operator==(const InputRun&) const = default;
 };
 
-enum class CommandKind : uint8_t { Play = 1, CloseMatch = 2 };
+enum class CommandKind : uint8_t { Play = 1, CloseMatch = 2, Delay = 3 };
 
 // A command both sides carry out at the start of `tick`; `number` counts the sender's commands from 1.
+// Delay (the host's only) sets the input delay to `value` from that tick on; other kinds carry 0.
 struct Command {
     uint32_t number = 1;
     CommandKind kind = CommandKind::Play;
     uint32_t tick = 0;
+    uint8_t value = 0;
     bool operator==(const Command&) const = default;
 };
 

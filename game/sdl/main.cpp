@@ -19,8 +19,12 @@
 int main(int argc, char** argv) {
     SDL_SetMainReady();
     const std::optional<zarvo::sdl::NetOptions> net = zarvo::sdl::ParseNetOptions(argc, argv);
+    if (net && !net->error.empty()) {
+        std::cerr << "zarvo: " << net->error << "\n";
+        return 1;
+    }
     if (!net) {
-        std::cerr << "usage: zarvo [--host [PORT] | --join HOST[:PORT]]\n";
+        std::cerr << "usage: zarvo [--host [PORT] | --join HOST[:PORT]] [--code WORD]\n";
         return 2;
     }
     // The host's port is bound before any window opens, so that a taken port ends the program at once.
@@ -52,16 +56,19 @@ int main(int argc, char** argv) {
                 name = zarvo::net::PeerName(target);
                 sdl.form.ShowLog("Connecting to " + name + "...\r\n");
                 sdl.form.RedrawIfNeeded();
-                link = zarvo::net::ConnectToHost(target);
-                if (!link) {
-                    zarvo::sdl::ShowNetFailure(sdl, "", "Cannot reach " + name);
+                zarvo::net::HostLink connected = zarvo::net::ConnectToHost(target);
+                if (!connected.link) {
+                    zarvo::sdl::ShowNetFailure(sdl, "", connected.failure);
                     return 1;
                 }
+                link = std::move(connected.link);
             }
             session =
                 std::make_unique<zarvo::net::NetSession>(net->host ? zarvo::net::Side::Host : zarvo::net::Side::Guest,
                                                          std::move(link), sdl.platform.clock, std::cout, name);
             zarvo::sdl::SetMaxField(sdl, *session);
+            session->SetCode(net->code);
+            if (net->host) session->SetAddresses(zarvo::net::LocalAddresses());
         }
         zarvo::GameProgram program(sdl.platform, session.get());
         if (session) {

@@ -34,9 +34,19 @@ FormInput TakeFormInput(SdlPlatform& sdl) {
 
 }  // namespace
 
+bool CodeWord(std::string_view word) {
+    if (word.empty() || word.size() > net::MaxCodeText) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) { return c > 0x20 && c <= 0x7e; });
+}
+
 std::optional<NetOptions> ParseNetOptions(int argc, char** argv) {
     NetOptions options;
     if (argc == 1) return options;
+    if (argc >= 4 && std::string_view(argv[argc - 2]) == "--code") {
+        if (!CodeWord(argv[argc - 1])) return {};
+        options.code = argv[argc - 1];
+        argc -= 2;
+    }
     const std::string_view first = argv[1];
     if (first == "--host" && argc <= 3) {
         options.host = true;
@@ -48,6 +58,10 @@ std::optional<NetOptions> ParseNetOptions(int argc, char** argv) {
         return options;
     }
     if (first == "--join" && argc == 3) {
+        if (net::LooksLikeIPv6(argv[2])) {
+            options.error = net::NoIPv6Line;
+            return options;
+        }
         const auto target = net::ParseJoinTarget(argv[2]);
         if (!target) return {};
         options.join = true;

@@ -314,6 +314,14 @@ void SdlDisplay::DrawText(int32_t x, int32_t y, std::string_view text) {
     if (SDL_RenderCopy(m_window.Renderer(), image.texture, nullptr, &to) != 0) RaiseSdl(Err::Draw);
 }
 
+int32_t SdlDisplay::TextWidth(std::string_view text) {
+    TTF_Font* font = m_fonts.Get(m_font);
+    if (!font) throw GameError(Err::NoFont, "Font not available");
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, std::string(text).c_str(), &w, &h) != 0) throw GameError(Err::RenderText, TTF_GetError());
+    return w;
+}
+
 void SdlDisplay::Flip() {
     RequireOpen();
     if (m_backSurface) {

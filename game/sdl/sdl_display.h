@@ -46,6 +46,7 @@ public:
     void SetForeColor(Colour colour) override;
     Colour GetForeColor() override;
     void DrawText(int32_t x, int32_t y, std::string_view text) override;
+    int32_t TextWidth(std::string_view text) override;
     void Flip() override;
 
     // Before CreateDDS: the field in a window rather than over the screen, and a cap of the flip's pacing.

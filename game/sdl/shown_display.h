@@ -29,6 +29,8 @@ public:
     void SetForeColor(Colour colour) override { m_display.SetForeColor(colour); }
     Colour GetForeColor() override { return m_display.GetForeColor(); }
     void DrawText(int32_t x, int32_t y, std::string_view text) override;
+    // Measured whether shown or not: where a text goes does not depend on the window being seen.
+    int32_t TextWidth(std::string_view text) override { return m_display.TextWidth(text); }
     void Flip() override;
 
     // Minimised or hidden while the display is open.

@@ -21,6 +21,9 @@ constexpr const char* LeftLine = "The other player left";
 constexpr const char* LostLine = "Connection lost";
 // The reason the side that quits gives for its own end.
 constexpr const char* QuitLine = "You left";
+constexpr const char* OnlyHostLine = "Only the host starts a match";
+constexpr const char* BallLine = "You: blue";
+constexpr const char* WrongCodeLine = "Refused by the host: wrong session code";
 
 std::string FieldText(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -71,6 +74,23 @@ NetSession::NetSession(Side side, std::unique_ptr<Transport> link, const Clock& 
                                   : "Connecting to " + m_peerName + "...";
 }
 
+void NetSession::SetMaxField(uint16_t width, uint16_t height) {
+    m_maxFieldX = std::min<uint16_t>(width, MaxGuestFieldSide);
+    m_maxFieldY = std::min<uint16_t>(height, MaxGuestFieldSide);
+}
+
+void NetSession::SetAddresses(const std::vector<std::string>& addresses) {
+    if (m_side != Side::Host || addresses.empty()) return;
+    std::string list;
+    for (const std::string& a : addresses) list += (list.empty() ? "" : " or ") + a;
+    m_status = "Waiting for a player at " + list + ", port " + m_peerName + "...";
+}
+
+std::string NetSession::Status() const {
+    if (m_refusedAtMs >= 0 && m_clock.NowMs() - m_refusedAtMs < RefusalShownMs) return m_refusedLine;
+    return m_status;
+}
+
 NetSession::~NetSession() { CloseLink(); }
 
 void NetSession::CloseLink() {
@@ -89,7 +109,12 @@ void NetSession::SendInputs() {
     // Copies ride with the inputs; the reliable channel still carries each one.
     if (m_side == Side::Host && !m_heardInputs) m_link->Send(Channel::Inputs, EncodePacket(*m_handshakeSent));
     for (const Command& c : m_inputs->Unconfirmed()) m_link->Send(Channel::Inputs, EncodePacket(c));
-    if (const auto out = m_inputs->Outgoing()) Send(*out);
+    if (auto out = m_inputs->Outgoing()) {
+        const int64_t now = m_clock.NowMs();
+        m_meter->Stamp(*out, now, now - m_timeline->StartMs());
+        Send(*out);
+    }
+    m_lastInputSentMs = m_clock.NowMs();
 }
 
 NetSession::Phase NetSession::Handshake(int waitMs) {
@@ -110,7 +135,7 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
             case TransportEvent::Kind::Connected:
                 m_connectedMs = m_clock.NowMs();
                 if (m_side == Side::Guest) {
-                    m_handshakeSent = Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY};
+                    m_handshakeSent = Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY, m_code};
                     Send(*m_handshakeSent);
                     m_helloSentMs = m_copySentMs = m_clock.NowMs();
                 }
@@ -124,7 +149,10 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
             }
             case TransportEvent::Kind::Closed:
                 // A host goes on waiting when a guest goes away before it was taken.
-                if (m_side == Side::Host) break;
+                if (m_side == Side::Host) {
+                    m_connectedMs = -1;
+                    break;
+                }
                 FailHandshake(e.reason == CloseReason::Busy ? "The host already has a player"
                                                             : "Cannot reach " + m_peerName);
                 break;
@@ -132,6 +160,12 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
     }
     if (m_phase == Phase::Handshake && m_side == Side::Guest && m_clock.NowMs() - m_startedMs >= ReachMs)
         FailHandshake("Cannot reach " + m_peerName);
+    // A stranger that connects and says nothing does not keep the place of the guest.
+    if (m_phase == Phase::Handshake && m_side == Side::Host && m_connectedMs >= 0 &&
+        m_clock.NowMs() - m_connectedMs >= HelloWaitMs) {
+        m_link->Close();
+        m_connectedMs = -1;
+    }
     // The Hello again, a tick apart, until the answer comes.
     if (m_phase == Phase::Handshake && m_handshakeSent && m_clock.NowMs() - m_copySentMs >= MoveIntervalMs) {
         m_link->Send(Channel::Inputs, EncodePacket(*m_handshakeSent));
@@ -142,8 +176,11 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
 
 void NetSession::HandshakeMessage(const Message& message) {
     if (const auto* hello = std::get_if<Hello>(&message); hello && m_side == Side::Host) {
+        if (m_connectedMs < 0) return m_rejected.Add(Reject::Unexpected);  // from a guest already refused
         if (hello->protocol != ProtocolVersion)
             return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, hello->protocol));
+        if (!m_code.empty() && hello->code != m_code)
+            return Refuse(RefusalReason::Code, "A player with a wrong session code was refused");
         if (!SameBuild(m_build, hello->build)) return Refuse(RefusalReason::Build, BuildLine(m_build, hello->build));
         // A host whose start-up failed has no settings to play with.
         if (!m_settings) return FailHandshake("The game could not start");
@@ -194,6 +231,7 @@ void NetSession::HandshakeMessage(const Message& message) {
                                                     : "Refused by the other player: its screen cannot hold the field");
                 break;
             case RefusalReason::Busy: FailHandshake("The host already has a player"); break;
+            case RefusalReason::Code: FailHandshake(WrongCodeLine); break;
         }
     } else {
         m_rejected.Add(Reject::Unexpected);
@@ -203,8 +241,25 @@ void NetSession::HandshakeMessage(const Message& message) {
 void NetSession::Refuse(RefusalReason reason, const std::string& line) {
     const SessionSettings field = m_settings.value_or(SessionSettings{});
     const bool host = m_side == Side::Host;
-    Send(Refusal{reason, ProtocolVersion, m_build, host ? field.dispX : m_maxFieldX, host ? field.dispY : m_maxFieldY});
+    Refusal refusal{reason, ProtocolVersion, m_build, host ? field.dispX : m_maxFieldX,
+                    host ? field.dispY : m_maxFieldY};
+    // A host with a code tells a guest that has not shown it nothing of itself.
+    if (host && !m_code.empty() && reason == RefusalReason::Code) refusal = Refusal{reason, ProtocolVersion, {}, 0, 0};
+    else if (host && !m_code.empty() && reason == RefusalReason::Protocol)
+        refusal.build = BuildIdentity{"?", "?", "?", ""};
+    Send(refusal);
+    if (host) return HostWaitsAgain(line);
     FailHandshake(line);
+}
+
+// The refused guest is told why and let go; the host's screen says so for a while, and it waits on.
+void NetSession::HostWaitsAgain(const std::string& line) {
+    m_link->Close();
+    m_connectedMs = -1;
+    m_refusedLine = line;
+    m_refusedAtMs = m_clock.NowMs();
+    m_out << "refused a player: " << line << "\n";
+    m_out.flush();
 }
 
 void NetSession::FailHandshake(const std::string& line) {
@@ -217,7 +272,8 @@ void NetSession::Begin(int64_t timelineStartMs) {
     m_phase = Phase::Running;
     m_inputs.emplace(m_side, m_delay);
     m_timeline.emplace(timelineStartMs);
-    m_firstStartMs = timelineStartMs;
+    m_meter.emplace(m_clock.NowMs());
+    m_beganMs = timelineStartMs;
     m_lastHeardMs = m_clock.NowMs();
 }
 
@@ -240,9 +296,12 @@ bool NetSession::TakeAction(const MenuAction& action, ProgramState& state) {
         state.screen.Notice.clear();
         return false;
     }
-    // Only the host starts a match, on both machines at once; the guest's Play does nothing.
-    if (m_side == Side::Host)
+    // Only the host starts a match, on both machines at once; the guest's Play says so.
+    if (m_side == Side::Host) {
         if (const auto command = m_inputs->Issue(CommandKind::Play)) Send(*command);
+    } else {
+        m_onlyHostAtMs = m_clock.NowMs();
+    }
     return true;
 }
 
@@ -267,15 +326,25 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
     if (m_phase != Phase::Running) return;
     const int64_t now = m_clock.NowMs();
     if (now - m_lastHeardMs >= SilenceMs) return End(state, LostLine);
+    if (m_linkGone) return;
 
+    if (const int64_t shifted = m_timeline->KeepUpToDate(now); shifted != 0 && m_probe)
+        m_probe->TimelineShifted(shifted);
     const int ran = m_timeline->RunDue(now, [&](const DueTick& t) {
         if (t.kind == TickKind::Move) return SharedMoveTick(state, controls);
         if (state.timers.tmrTimeLimit.Enabled() && RunClockTick(state))
             controls.MatchEndEffect(m_inputs->NextTick(), state.match);
         return true;
     });
-    // While waiting, say again what was said: a lost packet must not stall both sides for good.
-    if (ran == 0) SendInputs();
+    if (ran == 0 && m_waitingSinceMs >= 0) {
+        // While waiting, say again what was said, once a tick: a lost packet must not stall both sides for
+        // good, and a fast frame rate must not multiply the packets.
+        if (now - m_lastInputSentMs >= MoveIntervalMs) SendInputs();
+        // Escape is heard while the ticks wait; its close runs when they go on.
+        try {
+            if (IsDown(controls.LocalKeys(), Scan::Escape)) IssueClose(state);
+        } catch (const GameError&) {}
+    }
     if (const auto tick = m_hashes.Desync()) {
         Send(Leave{LeaveReason::Desync, *tick});
         End(state, "Desync at tick " + std::to_string(*tick));
@@ -288,8 +357,12 @@ void NetSession::Receive(ProgramState& state) {
     m_link->Service(events, 0);
     for (const TransportEvent& e : events) {
         if (m_phase != Phase::Running) return;
-        if (e.kind == TransportEvent::Kind::Closed)
-            return End(state, e.reason == CloseReason::Left ? LeftLine : LostLine);
+        if (e.kind == TransportEvent::Kind::Closed) {
+            if (e.reason == CloseReason::Left) return End(state, LeftLine);
+            // The link's own time-out: the session's silence decides.
+            m_linkGone = true;
+            return;
+        }
         if (e.kind != TransportEvent::Kind::Received) continue;
         m_lastHeardMs = m_clock.NowMs();
         const Decoded d = DecodePacket(e.bytes);
@@ -299,7 +372,10 @@ void NetSession::Receive(ProgramState& state) {
         else if (m_handshakeTaken && d.message == *m_handshakeTaken) continue;  // a copy, or the original after it
         else if (const auto* run = std::get_if<InputRun>(&d.message)) {
             rejected = m_inputs->Receive(*run);
-            if (!rejected) KeepUpWith(*run);
+            if (!rejected) {
+                m_meter->Took(*run, m_clock.NowMs());
+                m_heardInputs = true;
+            }
         } else if (const auto* command = std::get_if<Command>(&d.message)) rejected = m_inputs->Receive(*command);
         else if (const auto* hash = std::get_if<StateHash>(&d.message))
             rejected = m_hashes.Receive(*hash, m_inputs->NextTick());
@@ -311,16 +387,30 @@ void NetSession::Receive(ProgramState& state) {
     }
 }
 
-// The other side ran tick newest - D before it sent these bits, and no tick runs before it falls due: its
-// timeline began no later than now - 30 (newest - D). A timeline that began later than that (a handshake
-// message sent again) would make the other side wait at every tick; it moves back instead. The bound
-// holds whatever the way took, so the two never chase each other. A few seconds in all are enough for
-// any resend; a peer that claims more cannot hurry the match beyond them.
-void NetSession::KeepUpWith(const InputRun& run) {
-    const int64_t newest = static_cast<int64_t>(run.firstTick) + static_cast<int64_t>(run.entries.size()) - 1;
-    const int64_t bound = m_clock.NowMs() - MoveIntervalMs * (newest - m_delay);
-    m_timeline->StartNoLaterThan(std::max(bound, m_firstStartMs - MaxCatchUpMs));
-    m_heardInputs = true;
+// After each movement tick: the guest's timeline keeps with the host's (one side follows, so that the two do
+// not chase each other across the link's lag), and the host sets the delay the link calls for, at a tick both
+// sides run the change at (a command, so that neither runs that tick before it knows). One change at a time;
+// a fall only after the link has called for it a while.
+void NetSession::FollowLink() {
+    if (const auto ahead = m_meter->OtherAheadMs(m_timeline->StartMs()); ahead && m_side == Side::Guest)
+        m_timeline->FollowOther(*ahead);
+    auto wanted = m_meter->DelayWanted();
+    if (wanted && *wanted < m_inputs->Delay()) wanted = std::max(*wanted, *m_meter->DelayWanted(FallSlackMs));
+    if (m_side != Side::Host || m_delayChangeOpen || !wanted || *wanted == m_inputs->Delay()) {
+        m_wantOtherSinceMs = -1;
+        return;
+    }
+    const int64_t now = m_clock.NowMs();
+    if (m_wantOtherSinceMs < 0 || *wanted != m_wantedDelay) {
+        m_wantOtherSinceMs = now;
+        m_wantedDelay = *wanted;
+    }
+    if (now - m_wantOtherSinceMs < (*wanted > m_inputs->Delay() ? RiseAfterMs : FallAfterMs)) return;
+    if (const auto command = m_inputs->Issue(CommandKind::Delay, static_cast<uint8_t>(*wanted))) {
+        Send(*command);
+        m_delayChangeOpen = true;
+        m_wantOtherSinceMs = -1;
+    }
 }
 
 bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
@@ -355,15 +445,24 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
     // The overlay is each machine's own.
     keys[Scan::Tab] = local[Scan::Tab];
     if (state.timers.tmrMove.Enabled()) {
+        const bool playing = state.match.GameState == GameScreen::StatePlaying;
+        const std::array<int32_t, 2> before = {state.match.Players[1].Score, state.match.Players[2].Score};
         const TickResult result = RunMoveTick(state, keys, PlacementSeed(m_seed, tick));
         // Only this machine's pads exist, and they all steer its player's ball.
         if (result.wallHit[m_side == Side::Host ? 0 : 1]) controls.LocalWallHit();
         controls.TickEffects(tick, result, state.match);
+        // A match that the point limit ends in this tick has its scores cleared already: a wall hit is the
+        // other player's point. (The ticks go on after it, on the menu, as the timers do.)
+        const MatchState& match = state.match;
+        if (playing && match.GameState == GameScreen::StatePlaying)
+            m_lastScore = {match.Players[1].Score, match.Players[2].Score};
+        else if (playing) m_lastScore = {before[0] + result.wallHit[1], before[1] + result.wallHit[0]};
     }
     if (m_probe) m_probe->TickRan(tick, state);
 
     m_inputs->Advance(LocalBits(local));
     SendInputs();
+    FollowLink();
     const uint32_t ran = m_inputs->NextTick();
     if (IsHashTick(ran)) {
         const uint64_t hash = HashOf(state);
@@ -374,9 +473,17 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
 }
 
 bool NetSession::RunCommand(const StampedCommand& command, ProgramState& state) {
+    if (command.kind == CommandKind::Delay) {
+        m_inputs->SetDelay(command.value);
+        m_delayChangeOpen = false;
+        if (m_probe) m_probe->DelayChanged(command.value);
+        return false;
+    }
     bool closed = false;
-    // Play starts the match from whatever screen this machine shows.
     if (command.kind == CommandKind::Play) {
+        m_lastScore = {};
+        if (m_side == Side::Guest) m_ballShownAtMs = m_clock.NowMs();
+        // From whatever screen this machine shows.
         StartMatch(state);
     } else if (state.match.GameState == GameScreen::StatePlaying) {
         CloseMatch(state);
@@ -390,9 +497,12 @@ void NetSession::End(ProgramState& state, const std::string& reason) {
     if (m_phase == Phase::Ended) return;
     m_phase = Phase::Ended;
     m_waitShown = false;
-    const int32_t p1 = state.match.Players[1].Score, p2 = state.match.Players[2].Score;
+    // The score of the match played last, also when the menu after it shows 0:0.
+    if (state.match.GameState == GameScreen::StatePlaying)
+        m_lastScore = {state.match.Players[1].Score, state.match.Players[2].Score};
+    const int32_t p1 = m_lastScore[0], p2 = m_lastScore[1];
     CloseMatch(state);
-    state.screen.Notice = reason;
+    state.screen.Notice = reason + ", score " + std::to_string(p1) + ":" + std::to_string(p2);
     CloseLink();
     m_out << "session ended: " << reason << ", score " << p1 << ":" << p2 << "\n";
     m_out.flush();
@@ -405,16 +515,27 @@ void NetSession::ProgramEnds(ProgramState& state) {
 }
 
 std::string NetSession::FrameRateSuffix() const {
-    return m_phase == Phase::Running ? "  delay " + std::to_string(m_delay) : std::string();
+    if (m_phase != Phase::Running) return {};
+    return "  rtt " + std::to_string(m_meter->RoundTripMs()) + " ms  loss " + std::to_string(m_meter->LossPercent()) +
+           "%  delay " + std::to_string(Delay());
 }
 
-void NetSession::DrawOver(DrawContext& ctx) {
-    if (m_phase != Phase::Running || !m_waitShown) return;
+void NetSession::DrawNotice(DrawContext& ctx, const std::string& text, int32_t y) {
     GuardedDisplay display(ctx.display);
     display.SetForeColor(FrameRateColour);
     display.SetFont(FontSource::Label);
-    GuardedStep(
-        [&] { ctx.display.DrawText(CentredLabelX(ctx.match, WaitingLine), ResultLineY(ctx.match), WaitingLine); });
+    GuardedStep([&] { ctx.display.DrawText(CentredLabelX(ctx.display, ctx.match, text), y, text); });
+}
+
+void NetSession::DrawOver(DrawContext& ctx) {
+    if (m_phase != Phase::Running) return;
+    const int64_t now = m_clock.NowMs();
+    if (m_waitShown) DrawNotice(ctx, WaitingLine, ResultLineY(ctx.match));
+    if (m_ballShownAtMs >= 0 && now - m_ballShownAtMs < BallShownMs)
+        DrawNotice(ctx, BallLine, ResultLineY(ctx.match) - NoticeLineStep);
+    if (m_onlyHostAtMs >= 0 && now - m_onlyHostAtMs < OnlyHostShownMs &&
+        ctx.match.GameState != GameScreen::StatePlaying)
+        DrawNotice(ctx, OnlyHostLine, ResultLineY(ctx.match) - NoticeLineStep);
 }
 
 uint64_t NetSession::HashOf(const ProgramState& state) { return SharedStateHash(state); }

@@ -4,12 +4,14 @@
 
 #include "core/clock.h"
 #include "core/session_hooks.h"
+#include "net/link_meter.h"
 #include "net/lockstep_inputs.h"
 #include "net/shared_timeline.h"
 #include "net/state_hash.h"
 #include "net/transport.h"
 #include "session_probe.h"
 
+#include <array>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -28,8 +30,20 @@ public:
     static constexpr int64_t ReachMs = 10000;
     // Waiting this long for the other's keys shows it on the screen.
     static constexpr int64_t WaitShownMs = 500;
-    // How far in all a timeline may move back to keep up with the other's.
-    static constexpr int64_t MaxCatchUpMs = 5000;
+    // A connected guest that has said nothing by then is dropped, and the host waits for the next.
+    static constexpr int64_t HelloWaitMs = 3000;
+    // How long the host's screen shows why it refused a guest, and the guest's the notices of its Play and
+    // of its ball.
+    static constexpr int64_t RefusalShownMs = 3000;
+    static constexpr int64_t OnlyHostShownMs = 2000;
+    static constexpr int64_t BallShownMs = 3000;
+    // The link must call for another delay this long before the host changes it: a rise soon, since every
+    // tick short stalls; a fall late, since it drops keys.
+    static constexpr int64_t RiseAfterMs = 300;
+    static constexpr int64_t FallAfterMs = 3000;
+    // A fall must hold with this much more on the way too, so that a link near a tick's edge does not make
+    // the delay go up and down.
+    static constexpr int64_t FallSlackMs = 10;
 
     // `peerName` is "HOST:PORT" for the guest's lines; `out` takes the line printed when the session ends.
     NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,
@@ -38,7 +52,12 @@ public:
 
     // Before the handshake: what this side says it is, and the largest field its renderer holds.
     void SetIdentity(const BuildIdentity& build) { m_build = build; }
-    void SetMaxField(uint16_t width, uint16_t height) { m_maxFieldX = width, m_maxFieldY = height; }
+    // Never beyond MaxGuestFieldSide: a host's field is refused before anything of it is made.
+    void SetMaxField(uint16_t width, uint16_t height);
+    // The session code the guest must present, or that it presents; empty for none.
+    void SetCode(const std::string& code) { m_code = code; }
+    // The host's addresses, for its waiting line.
+    void SetAddresses(const std::vector<std::string>& addresses);
     // A driver's or a test's watch on the session; it must outlive the session.
     void SetProbe(SessionProbe* probe) { m_probe = probe; }
 
@@ -47,11 +66,17 @@ public:
     Phase Handshake(int waitMs);
     Phase CurrentPhase() const { return m_phase; }
     Side OwnSide() const { return m_side; }
-    const std::string& Status() const { return m_status; }
+    // What the handshake waits for, or for a while why the host refused the last guest.
+    std::string Status() const;
     const std::string& FailureLine() const { return m_failure; }
-    int32_t Delay() const { return m_delay; }
+    // The delay in use.
+    int32_t Delay() const { return m_inputs ? m_inputs->Delay() : m_delay; }
+    // The link as the session measures it.
+    const LinkMeter* Meter() const { return m_meter ? &*m_meter : nullptr; }
     int64_t MoveTicksRun() const { return m_timeline ? m_timeline->MoveTicksRun() : 0; }
-    // When the shared timeline began, on this side's clock; none before the handshake ends.
+    // When the session began (the handshake's end) and when its shared timeline began, on this side's clock;
+    // none before the handshake ends.
+    std::optional<int64_t> BeganMs() const { return m_timeline ? std::optional<int64_t>(m_beganMs) : std::nullopt; }
     std::optional<int64_t> TimelineStartMs() const {
         return m_timeline ? std::optional<int64_t>(m_timeline->StartMs()) : std::nullopt;
     }
@@ -76,8 +101,10 @@ private:
     void HandshakeMessage(const Message& message);
     void Refuse(RefusalReason reason, const std::string& line);
     void Begin(int64_t timelineStartMs);
+    void HostWaitsAgain(const std::string& line);
     void Receive(ProgramState& state);
-    void KeepUpWith(const InputRun& run);
+    void FollowLink();
+    void DrawNotice(DrawContext& ctx, const std::string& text, int32_t y);
     bool SharedMoveTick(ProgramState& state, LocalControls& controls);
     void IssueClose(const ProgramState& state);
     // True when it closed the match.
@@ -110,12 +137,25 @@ private:
     bool m_heardInputs = false;
     std::string m_status;
     std::string m_failure;
+    std::string m_code;
+    std::string m_refusedLine;
+    int64_t m_refusedAtMs = -1;
 
     // Events that arrived in the same batch as the handshake's last message, for the first frame.
     std::vector<TransportEvent> m_carried;
     std::optional<LockstepInputs> m_inputs;
     std::optional<SharedTimeline> m_timeline;
-    int64_t m_firstStartMs = 0;
+    std::optional<LinkMeter> m_meter;
+    int64_t m_beganMs = 0;
+    int64_t m_lastInputSentMs = 0;
+    // The link went down under the session: it ends when the silence is long enough, not before.
+    bool m_linkGone = false;
+    bool m_delayChangeOpen = false;
+    int64_t m_wantOtherSinceMs = -1;
+    int32_t m_wantedDelay = 0;
+    int64_t m_onlyHostAtMs = -1;
+    int64_t m_ballShownAtMs = -1;
+    std::array<int32_t, 2> m_lastScore{};
     HashExchange m_hashes;
     RejectCounts m_rejected;
     int64_t m_lastHeardMs = 0;

@@ -20,6 +20,10 @@ public:
     virtual void TickRan(uint32_t tick, ProgramState& state) = 0;
     // A wait for the other side's keys ended after `ms`.
     virtual void Stalled(int64_t ms) = 0;
+    // The delay in use changed to `delay` at the tick both sides agreed on.
+    virtual void DelayChanged(int32_t delay) = 0;
+    // The timeline's start moved `ms` later for a stall or a freeze, instead of running the backlog fast.
+    virtual void TimelineShifted(int64_t ms) = 0;
     // The session closes its link, at its end or a failed handshake's: the link's figures are final.
     virtual void LinkClosing(const Transport& link) = 0;
 };

@@ -5,10 +5,11 @@
 
 namespace zarvo::net {
 
-std::unique_ptr<Transport> ConnectToHost(const JoinTarget& target) {
+HostLink ConnectToHost(const JoinTarget& target) {
     // A name is looked up here, before the wait for an answer starts.
     EnetTransport::Opened opened = EnetTransport::Connect(target);
-    return std::move(opened.transport);
+    if (opened.transport) return {std::move(opened.transport), {}};
+    return {nullptr, opened.error.starts_with("unknown host") ? opened.error : "Cannot reach " + PeerName(target)};
 }
 
 std::string PeerName(const JoinTarget& target) { return target.host + ":" + std::to_string(target.port); }
@@ -18,9 +19,12 @@ HandshakeEnd RunHandshake(NetSession& session, GameProgram& program, HandshakeWa
         program.Step();
         if (program.Phase() != ProgramPhase::Pause) return HandshakeEnd::StartupFailed;
     }
-    wait.Show(session.Status());
+    std::string shown = session.Status();
+    wait.Show(shown);
     while (session.Handshake(wait.ServiceMs()) == NetSession::Phase::Handshake) {
         if (wait.GivenUp()) return HandshakeEnd::GivenUp;
+        // A refused guest's line for a while, then the waiting line again.
+        if (session.Status() != shown) wait.Show(shown = session.Status());
         wait.Pause();
     }
     return session.CurrentPhase() == NetSession::Phase::Running ? HandshakeEnd::Playing : HandshakeEnd::Failed;

@@ -28,8 +28,13 @@ public:
     virtual int ServiceMs() const = 0;
 };
 
-// The guest's link to the host, or none when it cannot be opened ("Cannot reach HOST:PORT").
-std::unique_ptr<Transport> ConnectToHost(const JoinTarget& target);
+// The guest's link to the host, or none and the line that says why ("Cannot reach HOST:PORT", "unknown host
+// NAME").
+struct HostLink {
+    std::unique_ptr<Transport> link;
+    std::string failure;
+};
+HostLink ConnectToHost(const JoinTarget& target);
 std::string PeerName(const JoinTarget& target);
 
 enum class HandshakeEnd {

@@ -111,6 +111,10 @@ void RecordingDisplay::DrawText(int32_t x, int32_t y, std::string_view text) {
     RequireOpen();
 }
 
+// No font here: every byte counts 9 pixels, the label font's average glyph, so the output stays the same
+// on every machine.
+int32_t RecordingDisplay::TextWidth(std::string_view text) { return static_cast<int32_t>(text.size()) * 9; }
+
 void RecordingDisplay::Flip() {
     Json op;
     op.Field("op", "flip").Field("drawn", m_open);

@@ -20,6 +20,7 @@ public:
     void SetForeColor(Colour colour) override;
     Colour GetForeColor() override;
     void DrawText(int32_t x, int32_t y, std::string_view text) override;
+    int32_t TextWidth(std::string_view text) override;
     void Flip() override;
 
     bool IsOpen() const { return m_open; }

@@ -64,9 +64,15 @@ void Validate(const Command& c, bool beforeFirstFrame, bool anyKeyName) {
         Check(c, beforeFirstFrame, "only before the first frame");
         Check(c, n == 2 && (c.args[0] == "host" || c.args[0] == "join"), "wants host PORT or join HOST:PORT");
         if (c.args[0] == "host") Check(c, WholeNumber(c.args[1], 0, 65535, i), "wants a port from 0 to 65535");
-        else Check(c, net::ParseJoinTarget(c.args[1]).has_value(), "wants HOST:PORT");
-    } else if (c.name == "netlink") {
+        else Check(c, !net::LooksLikeIPv6(c.args[1]), net::NoIPv6Line);
+        if (c.args[0] == "join") Check(c, net::ParseJoinTarget(c.args[1]).has_value(), "wants HOST:PORT");
+    } else if (c.name == "netcode") {
         Check(c, beforeFirstFrame, "only before the first frame");
+        Check(c, n == 1 && c.args[0].size() <= net::MaxCodeText, "wants a word of at most 32 characters");
+    } else if (c.name == "netwait") {
+        Check(c, beforeFirstFrame, "only before the first frame");
+        Check(c, n == 1 && WholeNumber(c.args[0], 1, 3600, i), "wants whole seconds from 1");
+    } else if (c.name == "netlink") {
         Check(c, n == 2 && WholeNumber(c.args[0], 0, 10000, i) && WholeNumber(c.args[1], 0, 100, i),
               "wants DELAY_MS LOSS_PERCENT");
     } else if (c.name == "netversion") {
@@ -113,12 +119,15 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
             m_net.host = c.args[0] == "host";
             m_net.target = c.args[1];
         }
-        if (c.name == "netlink") {
+        if (c.name == "netlink" && !m_net.shaped) {
             m_net.delayMs = std::stoi(c.args[0]);
             m_net.lossPercent = std::stoi(c.args[1]);
+            m_net.shaped = true;
         }
         if (c.name == "netversion") m_net.version = c.args[0];
         if (c.name == "netfault") m_net.faultAt = static_cast<uint32_t>(std::stoul(c.args[0]));
+        if (c.name == "netcode") m_net.code = c.args[0];
+        if (c.name == "netwait") m_net.hostWaitMs = 1000 * std::stoll(c.args[0]);
     }
 }
 
@@ -127,6 +136,15 @@ ScriptRunner::~ScriptRunner() = default;
 void ScriptRunner::UseLink(std::unique_ptr<net::Transport> link, SessionPacer& pacer) {
     m_givenLink = std::move(link);
     m_pacer = &pacer;
+}
+
+bool ScriptRunner::LinkChangesLater() const {
+    bool afterFirstFrame = false;
+    for (const Command& c : m_script) {
+        if (c.name == "frames" || c.name == "ticks") afterFirstFrame = true;
+        if (afterFirstFrame && c.name == "netlink") return true;
+    }
+    return false;
 }
 
 bool ScriptRunner::OpenSession() {
@@ -152,15 +170,19 @@ bool ScriptRunner::OpenSession() {
     } else {
         const net::JoinTarget target = *net::ParseJoinTarget(m_net.target);
         name = net::PeerName(target);
-        link = net::ConnectToHost(target);
-        if (!link) {
-            m_out << Json().Field("net", "failed").Field("line", "Cannot reach " + name).Text() << "\n";
+        net::HostLink connected = net::ConnectToHost(target);
+        if (!connected.link) {
+            m_out << Json().Field("net", "failed").Field("line", connected.failure).Text() << "\n";
             return false;
         }
+        link = std::move(connected.link);
     }
-    if (m_net.delayMs > 0 || m_net.lossPercent > 0)
-        link = std::make_unique<net::LinkShaper>(std::move(link), m_clock, m_net.delayMs, m_net.lossPercent,
-                                                 m_net.host ? 1u : 2u);
+    if (m_net.delayMs > 0 || m_net.lossPercent > 0 || LinkChangesLater()) {
+        auto shaper = std::make_unique<net::LinkShaper>(std::move(link), m_clock, m_net.delayMs, m_net.lossPercent,
+                                                        m_net.host ? 1u : 2u);
+        m_shaper = shaper.get();
+        link = std::move(shaper);
+    }
     m_recorder.Watch(link.get());
     m_session = std::make_unique<net::NetSession>(m_net.host ? net::Side::Host : net::Side::Guest, std::move(link),
                                                   m_clock, m_out, name);
@@ -171,27 +193,28 @@ bool ScriptRunner::OpenSession() {
         m_session->SetIdentity(build);
     }
     if (m_net.faultAt) m_recorder.InjectFaultAt(m_net.faultAt);
+    m_session->SetCode(m_net.code);
     return true;
 }
 
 namespace {
 
-// A host in the headless driver has no Exit to press: it gives up after a minute without a guest.
+// A host in the headless driver has no Exit to press: it gives up after `netwait` (a minute) without a guest.
 class SimHandshakeWait final : public net::HandshakeWait {
 public:
-    SimHandshakeWait(bool host, VirtualClock& clock, SessionPacer& pacer)
-        : m_host(host), m_clock(clock), m_startMs(clock.NowMs()), m_pacer(pacer) {}
+    SimHandshakeWait(bool host, int64_t waitMs, VirtualClock& clock, SessionPacer& pacer)
+        : m_host(host), m_waitMs(waitMs), m_clock(clock), m_startMs(clock.NowMs()), m_pacer(pacer) {}
     void Show(const std::string&) override {}
     bool GivenUp() override {
         m_pacer.HandshakePass(m_clock, ServiceMs());
-        return m_host && m_clock.NowMs() - m_startMs >= HostWaitMs;
+        return m_host && m_clock.NowMs() - m_startMs >= m_waitMs;
     }
     void Pause() override {}
     int ServiceMs() const override { return 10; }
 
 private:
-    static constexpr int64_t HostWaitMs = 60000;
     bool m_host;
+    int64_t m_waitMs;
     VirtualClock& m_clock;
     int64_t m_startMs;
     SessionPacer& m_pacer;
@@ -200,7 +223,7 @@ private:
 }  // namespace
 
 bool ScriptRunner::Handshake(GameProgram& program) {
-    SimHandshakeWait wait(m_net.host, m_clock, *m_pacer);
+    SimHandshakeWait wait(m_net.host, m_net.hostWaitMs, m_clock, *m_pacer);
     const net::HandshakeEnd end = net::RunHandshake(*m_session, program, wait);
     m_pacer->HandshakePass(m_clock, 0);
     switch (end) {
@@ -329,6 +352,12 @@ void ScriptRunner::Execute(const Command& c) {
             m_ticksTarget = m_playing->MoveTicksRun() + std::stoll(a[0]);
             m_recorder.StopAfterMoveTicks(m_ticksTarget);
         }
+    } else if (c.name == "netlink") {
+        // Before the first frame it set up the link; later it changes it.
+        if (m_shaper && m_session && m_session->CurrentPhase() == net::NetSession::Phase::Running) {
+            m_shaper->SetDelayMs(std::stoi(a[0]));
+            m_shaper->SetLossPercent(std::stoi(a[1]));
+        }
     } else if (c.name == "netstate") {
         if (m_playing) {
             const ProgramState& state = m_program->State();
@@ -337,8 +366,15 @@ void ScriptRunner::Execute(const Command& c) {
     } else if (c.name == "netstats") {
         if (m_playing) {
             const SessionRecorder::Stats st = m_recorder.Statistics(*m_playing);
+            const net::LinkMeter* meter = m_playing->Meter();
             m_out << Json()
                          .Field("delay", m_playing->Delay())
+                         .Field("delayChanges", st.delayChanges)
+                         .Field("rttMs", meter ? meter->RoundTripMs() : 0)
+                         .Field("spreadMs", meter ? meter->SpreadMs() : 0)
+                         .Field("lossPercent", meter ? meter->LossPercent() : 0)
+                         .Field("shiftedMs", st.shiftedMs)
+                         .Field("timelineMs", st.timelineMs)
                          .Field("elapsedMs", st.elapsedMs)
                          .Field("moveTicks", st.moveTicks)
                          .Field("stalls", st.stalls)

@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+namespace zarvo::net {
+class LinkShaper;
+}  // namespace zarvo::net
+
 namespace zarvo::sim {
 
 struct Command {
@@ -73,6 +77,8 @@ private:
     // side), and the clock following real time from here on. False when no session came about.
     bool OpenSession();
     bool Handshake(GameProgram& program);
+    // A netlink after the first frame changes the link then: the link is shaped from the start.
+    bool LinkChangesLater() const;
 
     struct NetPlan {
         bool wanted = false;
@@ -82,6 +88,9 @@ private:
         int32_t lossPercent = 0;
         std::optional<std::string> version;
         uint32_t faultAt = 0;
+        std::string code;
+        int64_t hostWaitMs = 60000;
+        bool shaped = false;
     };
 
     std::vector<Command> m_script;
@@ -107,6 +116,8 @@ private:
     std::unique_ptr<net::NetSession> m_session;
     // The session once its handshake has succeeded; a host whose start-up failed plays none.
     net::NetSession* m_playing = nullptr;
+    // The session's shaped link, which it owns: only while the session runs.
+    net::LinkShaper* m_shaper = nullptr;
     std::optional<int64_t> m_ticksTarget;
     RealTimePacer m_realTime;
     SessionPacer* m_pacer = &m_realTime;

@@ -25,9 +25,13 @@ void SessionRecorder::LinkClosing(const net::Transport& link) {
 
 SessionRecorder::Stats SessionRecorder::Statistics(const net::NetSession& session) const {
     Stats s;
-    const std::optional<int64_t> start = session.TimelineStartMs();
-    if (!start) return s;
-    s.elapsedMs = (m_endedMs >= 0 ? m_endedMs : m_clock.NowMs()) - *start;
+    const std::optional<int64_t> start = session.TimelineStartMs(), began = session.BeganMs();
+    if (!start || !began) return s;
+    const int64_t until = m_endedMs >= 0 ? m_endedMs : m_clock.NowMs();
+    s.elapsedMs = until - *began;
+    s.timelineMs = until - *start;
+    s.delayChanges = m_delayChanges;
+    s.shiftedMs = m_shiftedMs;
     s.moveTicks = session.MoveTicksRun();
     s.stalls = m_stalls;
     s.longestStallMs = m_longestStallMs;

@@ -19,18 +19,23 @@ public:
     void InjectFaultAt(uint32_t tick) { m_faultAt = tick; }
 
     struct Stats {
-        int64_t elapsedMs = 0;  // since the timeline started, up to now or the end
+        int64_t elapsedMs = 0;   // since the session began, up to now or the end
+        int64_t timelineMs = 0;  // how far the shared timeline has gone by then
         int64_t moveTicks = 0;
         int64_t stalls = 0;  // waits for the other's keys
         int64_t longestStallMs = 0;
         uint64_t bytesSent = 0;  // payload handed to the link
         uint64_t bytesReceived = 0;
+        int64_t delayChanges = 0;
+        int64_t shiftedMs = 0;  // how far the timeline's start moved later for stalls and freezes
     };
     Stats Statistics(const net::NetSession& session) const;
 
     bool MayRun(int64_t movesRun) override { return !m_tickLimit || movesRun < *m_tickLimit; }
     void TickRan(uint32_t tick, ProgramState& state) override;
     void Stalled(int64_t ms) override;
+    void DelayChanged(int32_t) override { ++m_delayChanges; }
+    void TimelineShifted(int64_t ms) override { m_shiftedMs += ms; }
     void LinkClosing(const net::Transport& link) override;
     // The session's link while it is open, for its byte counts; the session says when it closes it.
     void Watch(const net::Transport* link) { m_link = link; }
@@ -42,6 +47,8 @@ private:
     int64_t m_stalls = 0;
     int64_t m_longestStallMs = 0;
     int64_t m_endedMs = -1;
+    int64_t m_delayChanges = 0;
+    int64_t m_shiftedMs = 0;
     const net::Transport* m_link = nullptr;
     uint64_t m_bytesSent = 0;
     uint64_t m_bytesReceived = 0;

@@ -245,11 +245,16 @@ TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSile
                                 guestFolder, "net join 127.0.0.1:PORT\nticks 60\n");
         EXPECT_EQ(Matching(p.guest, "session ended: You left, score 0:0").size(), 1u) << p.guest.errors;
         EXPECT_EQ(Matching(p.host, "session ended: The other player left").size(), 1u) << p.host.errors;
-        // The menu shows the reason where the result goes, and the match timers are off.
-        const auto notice = Matching(p.host, "\"text\":\"The other player left\"");
+        // The menu shows the reason with the last match's score above the result line, centred by its
+        // measured width (the driver's 9 pixels a character), and the match timers are off.
+        const std::string line = "The other player left, score 0:0";
+        const auto notice = Matching(p.host, "\"text\":\"" + line + "\"");
         ASSERT_EQ(notice.size(), 1u);
-        EXPECT_EQ(JsonValue::Parse(notice[0]).Num("y"), 460);
-        EXPECT_TRUE(Matching(p.host, "Won!").empty()) << "the reason replaces the result line";
+        EXPECT_EQ(JsonValue::Parse(notice[0]).Num("y"), 430);
+        EXPECT_EQ(JsonValue::Parse(notice[0]).Num("x"), 400 - static_cast<int>(line.size()) * 9 / 2);
+        const auto result = Matching(p.host, "Won!");
+        ASSERT_EQ(result.size(), 1u) << "the result stays under the notice";
+        EXPECT_EQ(JsonValue::Parse(result[0]).Num("y"), 460);
         ASSERT_EQ(p.host.States().size(), 1u);
         EXPECT_FALSE(p.host.States()[0].Flag("tmrMove"));
         EXPECT_EQ(p.host.States()[0].Num("GameState"), 0);
@@ -322,15 +327,16 @@ TEST(NetSession, ALateOtherSideIsShownAfterHalfASecondAndEscapeClosesTheMatchOnB
     EXPECT_TRUE(Matching(g, "Desync").empty());
 }
 
+// The host says why it refused and waits on (here for its two seconds, then without a player).
 TEST(NetSession, AnotherVersionIsRefusedWithALineOnBothSides) {
     ProgramFolder hostFolder, guestFolder;
-    const Pair p = PlayHere(hostFolder, "net host 0\nticks 10\n", guestFolder,
+    const Pair p = PlayHere(hostFolder, "net host 0\nnetwait 2\nticks 10\n", guestFolder,
                             "net join 127.0.0.1:PORT\nnetversion 0.9\nticks 10\n");
     EXPECT_EQ(p.host.status, 1);
     EXPECT_EQ(p.guest.status, 1);
-    ASSERT_EQ(Matching(p.host, "\"failed\"").size(), 1u) << p.host.errors;
+    ASSERT_EQ(Matching(p.host, "{\"net\":\"failed\",\"line\":\"No player came\"}").size(), 1u) << p.host.errors;
     ASSERT_EQ(Matching(p.guest, "\"failed\"").size(), 1u) << p.guest.errors;
-    EXPECT_NE(Matching(p.host, "Different builds").at(0).find("zarvo 0.9"), std::string::npos);
+    EXPECT_NE(Matching(p.host, "refused a player: Different builds").at(0).find("zarvo 0.9"), std::string::npos);
     EXPECT_NE(Matching(p.guest, "Refused by the other player. Different builds").at(0).find("zarvo 0.9"),
               std::string::npos);
 }

@@ -53,6 +53,7 @@ public:
     void SetForeColor(Colour) override { Fail(); }
     Colour GetForeColor() override { Fail(); }
     void DrawText(int32_t, int32_t, std::string_view) override { Fail(); }
+    int32_t TextWidth(std::string_view) override { Fail(); }
     void Flip() override { Fail(); }
 
 private:

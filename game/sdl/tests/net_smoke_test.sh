@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two real games in one network session on two virtual X screens: `zarvo --host` and `zarvo --join`,
-# driven by xdotool through a match; both end with the same score on their final line.
+# driven by xdotool through a match; both end with the same score, the match's, on their final line.
 # Usage: net_smoke_test.sh ZARVO KESTRUM
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
@@ -110,8 +110,11 @@ for i in $(seq 1 50); do
 done
 echo "host:  $host_line"
 echo "guest: $guest_line"
-[ "$guest_line" = "session ended: The other player left, score 0:0" ] || fail "guest's final line: $guest_line"
-[ "$host_line" = "session ended: You left, score 0:0" ] || fail "host's final line: $host_line"
+# Both keep the score of the match just played, not the menu's 0:0 after it.
+score=${host_line##*, score }
+[ "$score" != "0:0" ] || fail "the host's final line lost the match's score: $host_line"
+[ "$guest_line" = "session ended: The other player left, score $score" ] || fail "guest's final line: $guest_line"
+[ "$host_line" = "session ended: You left, score $score" ] || fail "host's final line: $host_line"
 # The guest is a local game again and quits from its menu.
 DISPLAY=$guest_display xdotool key Escape
 wait_until "the guest to end" 15 gone "$guest_pid"

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace zarvo::net {
 namespace {
@@ -105,7 +106,35 @@ TEST_F(Loopback, TurnsASecondGuestAwayAsBusy) {
     EXPECT_TRUE(host->Connected()) << "the first guest stays";
 }
 
-TEST(EnetTransport, AGuestThatVanishesWithoutAWordIsLostAfterTheTimeOut) {
+// Datagrams of strangers at the host's port, as fast as one socket sends them: longer than ENet's buffer
+// (which it reads only to fail), cut short, and random. The guest's packet sent after them arrives in the
+// same Service, and the link stays up.
+TEST_F(Loopback, JunkAtThePortNeitherHoldsBackNorEndsTheLink) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(host->Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<uint8_t> junk(4200);
+    uint32_t seed = 1;
+    // More than one pass of ENet reads (256), and few enough for the socket's buffer to keep them all.
+    for (int i = 0; i < 400; ++i) {
+        for (auto& b : junk) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+        const std::size_t size = i % 4 == 0 ? junk.size() : i % 4 == 1 ? 3 : 1 + seed % 64;
+        sendto(fd, junk.data(), size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    close(fd);
+    const std::vector<uint8_t> keys = {'Z', 'V', 4, 1};
+    guest->Send(Channel::Inputs, keys);
+    std::this_thread::sleep_for(50ms);
+    host->Service(hostEvents, 0);
+    ASSERT_EQ(hostEvents.size(), 1u);
+    EXPECT_EQ(hostEvents[0].bytes, keys);
+    EXPECT_TRUE(host->Connected());
+}
+
+TEST(EnetTransport, AGuestThatVanishesWithoutAWordIsNotGivenUpBeforeTheSessionsSilence) {
     auto listening = EnetTransport::Listen(0);
     ASSERT_TRUE(listening.transport) << listening.error;
     EnetTransport& host = *listening.transport;
@@ -130,14 +159,15 @@ TEST(EnetTransport, AGuestThatVanishesWithoutAWordIsLostAfterTheTimeOut) {
     enet_peer_reset(peer);
     enet_host_destroy(raw);
     enet_deinitialize();
-    // ENet looks at its time-out only when it resends, at doubling intervals, so it gives up some time
-    // after the five seconds; the session's own rule of five silent seconds is the sharper one.
+    // At heavy loss a reliable packet's resends can go unanswered for longer than five seconds while the
+    // inputs still come: the link leaves the decision to the session's own five silent seconds.
     const auto gone = std::chrono::steady_clock::now();
-    while (!Closed(events) && std::chrono::steady_clock::now() - gone < 15s) host.Service(events, 20);
-    ASSERT_NE(Closed(events), nullptr);
-    EXPECT_EQ(Closed(events)->reason, CloseReason::Lost);
-    EXPECT_GE(std::chrono::steady_clock::now() - gone, 4s);
-    EXPECT_FALSE(host.Connected());
+    while (std::chrono::steady_clock::now() - gone < 6s) {
+        host.Send(Channel::Reliable, std::vector<uint8_t>{'Z', 'V', 6});
+        host.Service(events, 20);
+    }
+    EXPECT_EQ(Closed(events), nullptr);
+    EXPECT_TRUE(host.Connected());
 }
 
 TEST(EnetTransport, APortInUseIsRefusedWithTheSystemsReason) {
@@ -166,8 +196,17 @@ TEST(EnetTransport, JoinTargets) {
     ASSERT_TRUE(withPort);
     EXPECT_EQ(withPort->host, "example.org");
     EXPECT_EQ(withPort->port, 65535);
-    for (const char* bad : {"", ":80", "host:", "host:0", "host:65536", "host:12a", "host:-1", "host: 80"})
+    for (const char* bad : {"", ":80", "host:", "host:0", "host:65536", "host:12a", "host:-1", "host: 80"}) {
         EXPECT_FALSE(ParseJoinTarget(bad)) << bad;
+        EXPECT_FALSE(LooksLikeIPv6(bad)) << bad;
+    }
+    for (const char* v6 : {"[::1]:26015", "[fe80::1]", "::1", "fe80::1:26015"}) {
+        EXPECT_FALSE(ParseJoinTarget(v6)) << v6;
+        EXPECT_TRUE(LooksLikeIPv6(v6)) << v6;
+    }
+    const auto unknown = EnetTransport::Connect({"no-such-host.invalid", DefaultPort});
+    EXPECT_FALSE(unknown.transport);
+    EXPECT_EQ(unknown.error, "unknown host no-such-host.invalid");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <random>
+#include <variant>
 
 namespace zarvo::net {
 namespace {
@@ -243,6 +244,88 @@ TEST(LockstepInputs, TwoSidesOverALossyLinkRunTheSameTicks) {
                 commands += static_cast<int>(ran[0][t].commands.size());
             }
             EXPECT_GT(commands, 10);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zarvo::net
+
+namespace zarvo::net {
+namespace {
+
+// The host raises the delay from 2 to 5 at one tick and lowers it to 2 again at another, over a link that
+// loses inputs; each side sets the delay when the command's tick runs, as the session does. Both run the
+// same ticks; the ticks a rise opens repeat the last keys given, and the keys read while a fall closes
+// ticks are dropped.
+TEST(LockstepInputs, ADelayChangeRunsAtOneTickOnBothSidesAndFillsOrDropsByOneRule) {
+    for (const int lossPercent : {0, 30}) {
+        SCOPED_TRACE("loss " + std::to_string(lossPercent) + " %");
+        LockstepInputs sides[2] = {LockstepInputs(Side::Host, 2), LockstepInputs(Side::Guest, 2)};
+        std::vector<TickInputs> ran[2];
+        struct Flight {
+            int64_t at;
+            int to;
+            std::variant<InputRun, Command> what;
+        };
+        std::deque<Flight> flights;
+        std::mt19937 rng(static_cast<uint32_t>(lossPercent));
+        const auto lost = [&] { return static_cast<int>(rng() % 100) < lossPercent; };
+        // Keys read at tick n: distinct over any fifteen ticks, and never none.
+        const auto keysAt = [](std::size_t n) { return static_cast<KeyBits>(n % 15 + 1); };
+        uint32_t rise = 0, fall = 0;
+        for (int64_t now = 0; now < 60000 && (ran[0].size() < 300 || ran[1].size() < 300); now += 5) {
+            for (auto it = flights.begin(); it != flights.end();) {
+                if (it->at > now) {
+                    ++it;
+                    continue;
+                }
+                EXPECT_EQ(std::visit([&](const auto& m) { return sides[it->to].Receive(m); }, it->what), std::nullopt);
+                it = flights.erase(it);
+            }
+            LockstepInputs& host = sides[0];
+            if ((host.NextTick() == 100 && rise == 0) || (host.NextTick() == 200 && fall == 0)) {
+                const auto c = host.Issue(CommandKind::Delay, rise == 0 ? 5 : 2);
+                ASSERT_TRUE(c.has_value());
+                (rise == 0 ? rise : fall) = c->tick;
+                // Reliable: a lost one comes a resend later.
+                flights.push_back({now + 20 + (lost() ? 100 : 0), 1, *c});
+            }
+            for (int s = 0; s < 2; ++s) {
+                LockstepInputs& me = sides[s];
+                while (me.MayRun() && static_cast<int64_t>(me.NextTick()) * 30 <= now) {
+                    TickInputs in = me.Inputs();
+                    for (const StampedCommand& c : in.commands)
+                        if (c.kind == CommandKind::Delay) me.SetDelay(c.value);
+                    ran[s].push_back(in);
+                    me.Advance(keysAt(ran[s].size() - 1));
+                }
+                if (auto run = me.Outgoing(); run && !lost()) flights.push_back({now + 20, 1 - s, *run});
+                for (const Command& c : me.Unconfirmed())
+                    if (!lost()) flights.push_back({now + 20, 1 - s, c});
+            }
+        }
+        ASSERT_GE(ran[0].size(), 300u);
+        ASSERT_GE(ran[1].size(), 300u);
+        for (std::size_t t = 0; t < 300; ++t) {
+            ASSERT_EQ(ran[0][t].keys, ran[1][t].keys) << "tick " << t;
+            ASSERT_EQ(ran[0][t].commands, ran[1][t].commands) << "tick " << t;
+        }
+        EXPECT_EQ(sides[0].Delay(), 2);
+        EXPECT_EQ(sides[1].Delay(), 2);
+        ASSERT_EQ(rise, 102u) << "stamped a delay ahead";
+        ASSERT_EQ(fall, 205u) << "stamped a delay (5) ahead";
+        for (int player = 0; player < 2; ++player) {
+            SCOPED_TRACE(player == 0 ? "the host's keys" : "the guest's keys");
+            const auto keys = [&](std::size_t t) { return ran[0][t].keys[static_cast<std::size_t>(player)]; };
+            EXPECT_EQ(keys(rise + 1), keysAt(rise - 1)) << "before the change: 2 ticks later";
+            for (uint32_t t = rise + 2; t < rise + 5; ++t) EXPECT_EQ(keys(t), keysAt(rise - 1)) << "opened tick " << t;
+            EXPECT_EQ(keys(rise + 5), keysAt(rise)) << "from the change on: 5 ticks later";
+            EXPECT_EQ(keys(fall + 4), keysAt(fall - 1)) << "given before the fall, 5 ticks later";
+            EXPECT_EQ(keys(fall + 5), keysAt(fall + 3)) << "the first keys after the fall, 2 ticks later";
+            for (std::size_t t = fall; t < fall + 12; ++t)
+                for (uint32_t dropped = fall; dropped < fall + 3; ++dropped)
+                    EXPECT_NE(keys(t), keysAt(dropped)) << "keys read at " << dropped << " act at " << t;
         }
     }
 }

@@ -139,6 +139,8 @@ public:
         if (tick == 500) ++state.match.Players[1].Score;
     }
     void Stalled(int64_t) override {}
+    void DelayChanged(int32_t) override {}
+    void TimelineShifted(int64_t) override {}
     void LinkClosing(const Transport&) override {}
 };
 

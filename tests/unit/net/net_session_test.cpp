@@ -3,11 +3,13 @@
 
 #include "net/build_identity.h"
 #include "net/fake_transport.h"
+#include "net/link_shaper.h"
 
 #include "core/game_program.h"
 #include "core/match.h"
 #include "core/menu.h"
 #include "core/screens.h"
+#include "core/shared_state.h"
 #include "sim/recording_display.h"
 #include "sim/session_recorder.h"
 #include "sim/state_fields.h"
@@ -26,9 +28,11 @@ struct Handshake : ::testing::Test {
     sim::SessionRecorder hostWatch{clock}, guestWatch{clock};
     std::unique_ptr<NetSession> host, guest;
     MatchState hostMatch, guestMatch;
+    FakeTransport* hostEnd = nullptr;
 
     void SetUp() override {
         FakePair pair = MakeFakePair();
+        hostEnd = pair.host.get();
         host = std::make_unique<NetSession>(Side::Host, std::move(pair.host), clock, hostOut, "26015");
         guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
         Watch();
@@ -66,10 +70,13 @@ TEST_F(Handshake, TheGuestTakesTheHostsFieldAndSettingsAndBothAgreeOnTheDelay) {
     EXPECT_EQ(w, 1024);
     EXPECT_EQ(h, 768);
     EXPECT_FALSE(host->Field(w, h)) << "the host opens its own field from its settings";
-    EXPECT_EQ(host->FrameRateSuffix(), "  delay " + std::to_string(host->Delay()));
+    EXPECT_EQ(host->FrameRateSuffix(), "  rtt 0 ms  loss 0%  delay " + std::to_string(host->Delay()))
+        << "nothing measured yet";
 }
 
-TEST_F(Handshake, ARefusalEndsBothSidesWithALineSayingWhy) {
+// The refused guest ends with a line saying why; the host shows its own line for three seconds, then its
+// waiting line again, and takes the next guest that comes.
+TEST_F(Handshake, ARefusedGuestIsToldWhyAndTheHostWaitsForTheNext) {
     struct Case {
         const char* what;
         std::function<void(Handshake&)> arrange;
@@ -87,16 +94,96 @@ TEST_F(Handshake, ARefusalEndsBothSidesWithALineSayingWhy) {
         {"a field the guest cannot hold", [](Handshake& t) { t.guest->SetMaxField(800, 600); },
          "The other player's screen cannot hold the field of 1024x768 (at most 800x600)",
          "Refused by the host: this screen cannot hold its field of 1024x768"},
+        {"a wrong session code",
+         [](Handshake& t) {
+             t.host->SetCode("swordfish");
+             t.guest->SetCode("sword");
+         },
+         "A player with a wrong session code was refused", "Refused by the host: wrong session code"},
+        {"no session code, and another version, which the host does not reveal",
+         [](Handshake& t) {
+             t.host->SetCode("swordfish");
+             BuildIdentity other = ThisBuild();
+             other.version = "0.9";
+             t.guest->SetIdentity(other);
+         },
+         "A player with a wrong session code was refused", "Refused by the host: wrong session code"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         c.arrange(*this);
         Run();
-        EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Ended);
         EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Ended);
-        EXPECT_EQ(host->FailureLine().rfind(c.hostLine, 0), 0u) << host->FailureLine();
         EXPECT_EQ(guest->FailureLine().rfind(c.guestLine, 0), 0u) << guest->FailureLine();
+        ASSERT_EQ(host->CurrentPhase(), NetSession::Phase::Handshake) << host->FailureLine();
+        EXPECT_EQ(host->Status().rfind(c.hostLine, 0), 0u) << host->Status();
+        clock.Advance(NetSession::RefusalShownMs);
+        EXPECT_EQ(host->Status(), "Waiting for a player on port 26015...");
+
+        guest = std::make_unique<NetSession>(Side::Guest, hostEnd->NextGuest(), clock, guestOut, "127.0.0.1:26015");
+        if (std::string(c.what).find("code") != std::string::npos) guest->SetCode("swordfish");
+        Run();
+        EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << host->FailureLine();
+        EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guest->FailureLine();
+    }
+}
+
+// A stranger at the host's port: one that connects and says nothing is let go after three seconds, one of
+// another protocol is told so; the host waits on through both and takes the guest that follows.
+TEST_F(Handshake, StrangersDoNotEndTheHostsWait) {
+    host->SettingsLoaded(hostMatch);
+    std::vector<TransportEvent> events;
+    std::unique_ptr<FakeTransport> stranger = hostEnd->NextGuest();
+    stranger->Service(events, 0);
+    for (int64_t waited = 0; waited < NetSession::HelloWaitMs; waited += 100) {
+        ASSERT_EQ(host->Handshake(0), NetSession::Phase::Handshake);
+        EXPECT_TRUE(stranger->Connected()) << waited << " ms";
+        clock.Advance(100);
+    }
+    EXPECT_EQ(host->Handshake(0), NetSession::Phase::Handshake);
+    EXPECT_FALSE(stranger->Connected()) << "dropped after 3 s of silence";
+
+    stranger = hostEnd->NextGuest();
+    stranger->Service(events, 0);
+    Hello foreign;
+    foreign.protocol = 99;
+    foreign.build = ThisBuild();
+    stranger->Send(Channel::Reliable, EncodePacket(foreign));
+    EXPECT_EQ(host->Handshake(0), NetSession::Phase::Handshake);
+    EXPECT_EQ(host->Status(),
+              "Different protocols: this game speaks " + std::to_string(ProtocolVersion) + ", the other player's 99");
+    events.clear();
+    stranger->Service(events, 0);
+    ASSERT_FALSE(events.empty());
+    const Decoded told = DecodePacket(events[0].bytes);
+    ASSERT_TRUE(told.ok);
+    EXPECT_EQ(std::get<Refusal>(told.message).reason, RefusalReason::Protocol);
+
+    guest = std::make_unique<NetSession>(Side::Guest, hostEnd->NextGuest(), clock, guestOut, "127.0.0.1:26015");
+    Run();
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << host->FailureLine();
+    EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guest->FailureLine();
+}
+
+// A host that ignores what the guest said it holds: its field is refused before the guest takes anything
+// of it, at most 4096 x 4096 whatever the renderer could hold.
+TEST_F(Handshake, AGuestRefusesAFieldBeyondWhatItHoldsBeforeTakingIt) {
+    for (const int32_t side : {4097, MaxFieldSide}) {
+        SCOPED_TRACE(side);
+        FakePair pair = MakeFakePair();
+        NetSession joining(Side::Guest, std::move(pair.guest), clock, guestOut, "10.0.0.9:26015");
+        joining.SetMaxField(MaxFieldSide, MaxFieldSide);
+        std::vector<TransportEvent> events;
+        pair.host->Service(events, 0);
+        joining.Handshake(0);
+        pair.host->Send(Channel::Reliable,
+                        EncodePacket(Welcome{ProtocolVersion, ThisBuild(), {side, side, 0, 2, 3, 50}, 1, 2}));
+        EXPECT_EQ(joining.Handshake(0), NetSession::Phase::Ended);
+        EXPECT_EQ(joining.FailureLine(), "This screen cannot hold the host's field of " + std::to_string(side) + "x" +
+                                             std::to_string(side) + " (at most 4096x4096)");
+        int32_t w = 0, h = 0;
+        EXPECT_FALSE(joining.Field(w, h)) << "nothing of the host's settings was taken";
     }
 }
 
@@ -295,7 +382,7 @@ TEST_F(Handshake, TimelinesKeepTogetherWhenAHandshakeMessageIsSentAgain) {
         ASSERT_EQ(guest->MoveTicksRun(), 300);
         ASSERT_EQ(host->MoveTicksRun(), 300);
         const sim::SessionRecorder::Stats h = hostSeen.Statistics(*host), g = guestSeen.Statistics(*guest);
-        EXPECT_LE(std::abs(h.elapsedMs - g.elapsedMs), 20) << "both timelines began together";
+        EXPECT_LE(std::abs(h.timelineMs - g.timelineMs), 20) << "both timelines ended up together";
         // Without its copies the side that waited for the message sent again waits once; then both go on
         // without waiting.
         EXPECT_LE(h.stalls + g.stalls, 30) << "host " << h.stalls << ", guest " << g.stalls;
@@ -347,6 +434,245 @@ TEST_F(Handshake, AWaitForTheOtherSideIsShownAfterHalfASecond) {
     EXPECT_NE(shown[0].find("\"font\":\"label\",\"colour\":[255,255,255]"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("\"y\":" + std::to_string(ResultLineY(state.match)) + ","), std::string::npos) << shown[0];
     EXPECT_EQ(host->MoveTicksRun(), host->Delay()) << "the ticks still wait";
+}
+
+}  // namespace
+}  // namespace zarvo::net
+
+namespace zarvo::net {
+namespace {
+
+// Two sessions over the in-memory link, each end behind a shaper whose delay the test changes; frames
+// `frameMs` apart on the virtual clock, one side frozen (no frames) while `frozen` says so. The host plays
+// a match from the start.
+struct ShapedPair : ::testing::Test {
+    VirtualClock clock;
+    std::ostringstream hostOut, guestOut;
+    LinkShaper* hostLink = nullptr;
+    LinkShaper* guestLink = nullptr;
+    sim::SessionRecorder hostWatch{clock}, guestWatch{clock};
+    std::unique_ptr<NetSession> host, guest;
+    // Keys each side holds.
+    struct HeldControls final : LocalControls {
+        KeyState keys{};
+        KeyState LocalKeys() override { return keys; }
+        void LocalWallHit() override {}
+        void TickEffects(uint32_t, const TickResult&, const MatchState&) override {}
+        void MatchEndEffect(uint32_t, const MatchState&) override {}
+    } controls, guestControls;
+    ProgramState hostState{clock}, guestState{clock};
+
+    void Open(int32_t oneWayMs, const SessionSettings& settings = {800, 600, 1, 0, 30000, 20}) {
+        FakePair pair = MakeFakePair();
+        auto h = std::make_unique<LinkShaper>(std::move(pair.host), clock, oneWayMs, 0, 1);
+        auto g = std::make_unique<LinkShaper>(std::move(pair.guest), clock, oneWayMs, 0, 2);
+        hostLink = h.get();
+        guestLink = g.get();
+        host = std::make_unique<NetSession>(Side::Host, std::move(h), clock, hostOut, "26015");
+        guest = std::make_unique<NetSession>(Side::Guest, std::move(g), clock, guestOut, "127.0.0.1:26015");
+        host->SetProbe(&hostWatch);
+        guest->SetProbe(&guestWatch);
+        ApplySettings(hostState.match, settings);
+        host->SettingsLoaded(hostState.match);
+        for (int i = 0; i < 500 && guest->CurrentPhase() == NetSession::Phase::Handshake; ++i) {
+            if (host->Handshake(0) == NetSession::Phase::Running) host->Frame(hostState, controls);
+            guest->Handshake(0);
+            clock.Advance(5);
+        }
+        ASSERT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << host->FailureLine();
+        ASSERT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guest->FailureLine();
+        guest->SettingsLoaded(guestState.match);
+        ASSERT_TRUE(host->TakeAction({MenuAction::Kind::StartMatch, GameScreen::StatePlaying}, hostState));
+    }
+    void SetOneWay(int32_t ms) {
+        hostLink->SetDelayMs(ms);
+        guestLink->SetDelayMs(ms);
+    }
+    // Runs for `ms`, and returns the movement ticks each side ran in each whole second.
+    std::vector<std::array<int64_t, 2>> RunFor(int64_t ms, int64_t frameMs, bool guestFrozen = false) {
+        std::vector<std::array<int64_t, 2>> perSecond;
+        std::array<int64_t, 2> at = {host->MoveTicksRun(), guest->MoveTicksRun()};
+        for (int64_t t = 0; t < ms; t += frameMs) {
+            host->Frame(hostState, controls);
+            if (!guestFrozen) guest->Frame(guestState, guestControls);
+            clock.Advance(frameMs);
+            if ((t + frameMs) / 1000 > t / 1000) {
+                perSecond.push_back({host->MoveTicksRun() - at[0], guest->MoveTicksRun() - at[1]});
+                at = {host->MoveTicksRun(), guest->MoveTicksRun()};
+            }
+        }
+        return perSecond;
+    }
+    void ExpectSameState() {
+        // Equal states need equal tick counts: the one ahead waits for the other.
+        const int64_t at = std::max(host->MoveTicksRun(), guest->MoveTicksRun());
+        hostWatch.StopAfterMoveTicks(at);
+        guestWatch.StopAfterMoveTicks(at);
+        for (int i = 0; i < 100 && host->MoveTicksRun() != guest->MoveTicksRun(); ++i) RunFor(10, 10);
+        ASSERT_EQ(host->MoveTicksRun(), guest->MoveTicksRun());
+        EXPECT_EQ(CaptureShared(hostState), CaptureShared(guestState));
+    }
+};
+
+// The round trip rises from 50 to 150 ms and falls back: the host raises the delay, then lowers it, at a
+// tick both run the change at; the match keeps its pace over the whole session and the states agree.
+TEST_F(ShapedPair, TheDelayFollowsTheRoundTripUpAndDownAndThePaceHolds) {
+    Open(25);
+    RunFor(5000, 8);
+    const int32_t low = host->Delay();
+    EXPECT_EQ(guest->Delay(), low);
+    EXPECT_LE(low, 2);
+    SetOneWay(75);
+    RunFor(10000, 8);
+    const int32_t high = host->Delay();
+    EXPECT_EQ(guest->Delay(), high);
+    EXPECT_GE(high, 3) << "a 150 ms round trip needs at least 3 ticks";
+    EXPECT_NE(host->FrameRateSuffix().find("  delay " + std::to_string(high)), std::string::npos);
+    SetOneWay(25);
+    RunFor(10000, 8);
+    EXPECT_EQ(host->Delay(), low) << "the delay came down again";
+    EXPECT_EQ(guest->Delay(), low);
+    const sim::SessionRecorder::Stats h = hostWatch.Statistics(*host);
+    EXPECT_GE(h.delayChanges, 2);
+    EXPECT_GE(static_cast<double>(h.moveTicks) * 1000 / static_cast<double>(h.elapsedMs), 33.3 * 0.98)
+        << h.moveTicks << " ticks in " << h.elapsedMs << " ms";
+    ExpectSameState();
+    EXPECT_EQ(host->Rejected().Total(), 0u);
+    EXPECT_EQ(guest->Rejected().Total(), 0u);
+}
+
+// One side freezes for four seconds (the other stalls meanwhile): neither then runs the backlog fast (never
+// beyond 1.25 times 33.3 ticks in a second), and both are back at the full pace within five seconds.
+TEST_F(ShapedPair, AfterAFreezeNeitherSideFastForwards) {
+    for (const int64_t frameMs : {8, 16}) {
+        SCOPED_TRACE("frames " + std::to_string(frameMs) + " ms apart");
+        Open(40);
+        RunFor(3000, frameMs);
+        RunFor(4000, frameMs, true);
+        const auto after = RunFor(8000, frameMs);
+        ASSERT_EQ(after.size(), 8u);
+        for (std::size_t s = 0; s < after.size(); ++s)
+            for (int side = 0; side < 2; ++side) {
+                EXPECT_LE(after[s][static_cast<std::size_t>(side)], 41) << "second " << s << " side " << side;
+                if (s >= 5) {
+                    EXPECT_GE(after[s][static_cast<std::size_t>(side)], 32) << "second " << s;
+                }
+            }
+        ExpectSameState();
+    }
+}
+
+// Escape pressed and released while the host waits for the frozen guest's keys still closes the match, on
+// both machines, once the guest goes on.
+TEST_F(ShapedPair, EscapeWhileWaitingClosesTheMatch) {
+    Open(10);
+    RunFor(1000, 10);
+    RunFor(500, 10, true);
+    const int64_t waitingAt = host->MoveTicksRun();
+    controls.keys[Scan::Escape] = 0x80;
+    RunFor(300, 10, true);
+    controls.keys[Scan::Escape] = 0;
+    EXPECT_EQ(host->MoveTicksRun(), waitingAt) << "no tick ran meanwhile";
+    EXPECT_EQ(hostState.match.GameState, GameScreen::StatePlaying);
+    RunFor(1000, 10);
+    EXPECT_EQ(hostState.match.GameState, GameScreen::StateMenu);
+    EXPECT_EQ(guestState.match.GameState, GameScreen::StateMenu);
+    ExpectSameState();
+}
+
+// The link itself gives up while the session has heard the other side lately: the session ends only after
+// its own five seconds of silence.
+TEST_F(ShapedPair, TheLinksOwnTimeOutEndsNothingBeforeFiveSilentSeconds) {
+    Open(10);
+    RunFor(2000, 10);
+    auto& fake = dynamic_cast<FakeTransport&>(hostLink->Inner());
+    fake.Cut();
+    RunFor(NetSession::SilenceMs - 200, 10);
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
+    EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running);
+    RunFor(400, 10);
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Ended);
+    EXPECT_EQ(hostState.screen.Notice.rfind("Connection lost", 0), 0u) << hostState.screen.Notice;
+    EXPECT_NE(hostOut.str().find("session ended: Connection lost, score "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo::net
+
+namespace zarvo::net {
+namespace {
+
+// Counts the input packets a side sends.
+class CountingInputs final : public Forwarding {
+public:
+    CountingInputs(std::unique_ptr<Transport> inner, int64_t& count) : Forwarding(std::move(inner)), m_count(count) {}
+    void Send(Channel channel, std::span<const uint8_t> bytes) override {
+        const Decoded d = DecodePacket(bytes);
+        if (d.ok && std::holds_alternative<InputRun>(d.message)) ++m_count;
+        m_inner->Send(channel, bytes);
+    }
+
+private:
+    int64_t& m_count;
+};
+
+// However fast the frames come, input packets go after each tick and, while a side waits, once a tick.
+TEST_F(Handshake, InputPacketsFollowTicksNotFrames) {
+    int64_t sent = 0;
+    FakePair pair = MakeFakePair();
+    host = std::make_unique<NetSession>(Side::Host, std::make_unique<CountingInputs>(std::move(pair.host), sent), clock,
+                                        hostOut, "26015");
+    guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
+    Run();
+    ASSERT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
+    IdleControls controls;
+    ProgramState hostState{clock}, guestState{clock};
+    hostState.match = hostMatch;
+    guest->SettingsLoaded(guestState.match);
+    const auto frames = [&](int64_t ms, bool guestRuns) {
+        for (int64_t t = 0; t < ms; ++t) {
+            host->Frame(hostState, controls);
+            if (guestRuns) guest->Frame(guestState, controls);
+            clock.Advance(1);
+        }
+    };
+    frames(3000, true);
+    const int64_t ticks = host->MoveTicksRun();
+    EXPECT_GE(ticks, 95);
+    EXPECT_LE(sent, 2 * ticks) << "1000 frames a second";
+    const int64_t before = sent;
+    frames(3000, false);
+    EXPECT_LE(host->MoveTicksRun() - ticks, host->Delay() + 1) << "the host waits for the guest";
+    EXPECT_LE(sent - before, 3000 / MoveIntervalMs + 2) << "while waiting, one packet a tick";
+}
+
+// What the guest is told: its Play says only the host starts a match, for two seconds; as a match starts
+// its ball is named, for three; both centred by their measured width.
+TEST_F(ShapedPair, TheGuestIsToldItsBallAndWhoStartsAMatch) {
+    Open(10);
+    sim::RecordingDisplay display;
+    display.CreateDDS(800, 600, 32);
+    DrawContext ctx{display, guestState.match, guestState.screen, clock, '.'};
+    const auto drawn = [&](const std::string& text) {
+        guest->DrawOver(ctx);
+        display.Flip();
+        for (const std::string& op : display.LastFrame())
+            if (op.find("\"text\":\"" + text + "\"") != std::string::npos) return op;
+        return std::string();
+    };
+    RunFor(200, 10);
+    ASSERT_EQ(guestState.match.GameState, GameScreen::StatePlaying);
+    const std::string ball = drawn("You: blue");
+    ASSERT_FALSE(ball.empty());
+    EXPECT_NE(ball.find("\"x\":" + std::to_string(400 - 9 * 9 / 2) + ","), std::string::npos) << ball;
+    RunFor(NetSession::BallShownMs, 10);
+    EXPECT_TRUE(drawn("You: blue").empty()) << "gone after three seconds";
+
+    guestState.match.GameState = GameScreen::StateMenu;
+    EXPECT_TRUE(guest->TakeAction({MenuAction::Kind::StartMatch, GameScreen::StatePlaying}, guestState));
+    EXPECT_FALSE(drawn("Only the host starts a match").empty());
+    clock.Advance(NetSession::OnlyHostShownMs);
+    EXPECT_TRUE(drawn("Only the host starts a match").empty()) << "gone after two seconds";
 }
 
 }  // namespace

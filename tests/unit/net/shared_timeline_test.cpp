@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <string>
 
 namespace zarvo::net {
@@ -56,20 +59,76 @@ TEST(SharedTimeline, AMoveThatCannotRunHoldsBackEverythingAfterIt) {
     EXPECT_EQ(timeline.Next(), (DueTick{TickKind::Move, 2, 60}));
 }
 
-// A timeline that moves back to keep up with the other's runs the same ticks in the same order, sooner.
-TEST(SharedTimeline, MovingTheStartBackKeepsTheOrderAndNeverMovesItLater) {
+// A timeline whose start moves, either way, runs the same ticks in the same order.
+TEST(SharedTimeline, MovingTheStartKeepsTheOrder) {
     SharedTimeline steady(0), moved(0);
     std::string expected, got;
     for (int64_t now = 0; now <= 5000; now += 10) expected += Trace(steady, now);
     int64_t now = 0;
-    for (const int64_t start : {-7, 0, -333, -1000, 50, -1013}) {
-        moved.StartNoLaterThan(start);
+    for (const int64_t shift : {-7, 0, -333, 900, 50, -1013}) {
+        moved.Shift(shift);
         for (int i = 0; i < 40; ++i, now += 10) got += Trace(moved, now);
     }
-    EXPECT_EQ(moved.StartMs(), -1013) << "a later start is ignored";
     while (moved.MoveTicksRun() < steady.MoveTicksRun() || moved.ClockTicksRun() < steady.ClockTicksRun())
         got += Trace(moved, now += 10);
     EXPECT_EQ(got.substr(0, expected.size()), expected);
+}
+
+// Movement ticks run in each second of frames `frameMs` apart from `from` to `to`, the timeline kept up to
+// date and following another that `ahead` says is so far ahead.
+std::vector<int64_t> TicksPerSecond(SharedTimeline& timeline, int64_t from, int64_t to, int64_t frameMs,
+                                    const std::function<int64_t()>& ahead) {
+    std::vector<int64_t> perSecond;
+    int64_t inSecond = 0;
+    for (int64_t now = from; now < to; now += frameMs) {
+        if ((now - from) / 1000 != (now - frameMs - from) / 1000 && now > from) {
+            perSecond.push_back(inSecond);
+            inSecond = 0;
+        }
+        timeline.KeepUpToDate(now);
+        timeline.RunDue(now, [&](const DueTick& t) {
+            if (t.kind == TickKind::Move) {
+                ++inSecond;
+                timeline.FollowOther(ahead());
+            }
+            return true;
+        });
+    }
+    return perSecond;
+}
+
+// After a freeze the start moves later by the time lost, instead of the backlog running fast; catching up
+// with a timeline ahead never goes beyond 1.25 times the speed, and slowing for one behind stays gentle.
+TEST(SharedTimeline, AStallOrAnotherTimelineNeverMakesTheTicksRunFast) {
+    struct Case {
+        const char* what;
+        int64_t frozenMs;
+        int64_t ahead;
+        int64_t fewest, most;  // movement ticks in any whole second
+    };
+    const Case cases[] = {
+        {"a 4 s freeze", 4000, 0, 33, 34},
+        {"a timeline far ahead", 0, 100000, 33, 41},    // never beyond 1.25 x 33.3 = 41.7
+        {"a timeline far behind", 0, -100000, 30, 34},  // 1000 / 33 = 30.3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int64_t frameMs : {1, 8, 16}) {
+            SharedTimeline timeline(0);
+            TicksPerSecond(timeline, 0, 1000, frameMs, [] { return 0; });
+            const std::vector<int64_t> rates =
+                TicksPerSecond(timeline, 1000 + c.frozenMs, 9000 + c.frozenMs, frameMs, [&] { return c.ahead; });
+            for (const int64_t r : rates) {
+                EXPECT_GE(r, c.fewest) << "frames " << frameMs << " ms apart";
+                EXPECT_LE(r, c.most) << "frames " << frameMs << " ms apart";
+            }
+        }
+    }
+    SharedTimeline timeline(0);
+    EXPECT_EQ(timeline.FollowOther(SharedTimeline::KeptTogetherMs - 1), 0) << "a small difference stays";
+    EXPECT_EQ(timeline.KeepUpToDate(SharedTimeline::MostLateMs), 0) << "move 0 is late by no more than allowed";
+    EXPECT_EQ(timeline.KeepUpToDate(SharedTimeline::MostLateMs + 70), 70);
+    EXPECT_EQ(timeline.StartMs(), 70);
 }
 
 TEST(SharedTimeline, DelayFromTheRoundTrip) {

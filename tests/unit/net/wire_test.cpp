@@ -42,19 +42,22 @@ TEST(Wire, EveryMessageComesBackAsItWasSent) {
     longest.entries.assign(MaxInputRun, 0xff);
     longest.commandsBefore = 7;
     const std::vector<std::pair<std::string, Message>> table = {
-        {"hello", Hello{ProtocolVersion, Build(), 1920, 1080}},
+        {"hello", Hello{ProtocolVersion, Build(), 1920, 1080, ""}},
+        {"hello with a session code", Hello{ProtocolVersion, Build(), 1920, 1080, std::string(MaxCodeText, '~')}},
         {"hello of another protocol: only what every version keeps", foreign},
-        {"hello without a commit", Hello{ProtocolVersion, Build(""), MaxFieldSide, 1}},
+        {"hello without a commit", Hello{ProtocolVersion, Build(""), MaxFieldSide, 1, ""}},
         {"welcome", AWelcome()},
         {"welcome with extreme settings",
          Welcome{
              ProtocolVersion, Build(), {MaxFieldSide, 1, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX}, ~0ull, MaxDelay}},
         {"refusal", refusal},
         {"busy", Refusal{RefusalReason::Busy, ProtocolVersion, Build(), 0, 0}},
+        {"wrong code, which tells nothing of the host", Refusal{RefusalReason::Code, ProtocolVersion, {}, 0, 0}},
         {"input run", ARun()},
         {"longest input run", longest},
-        {"play", Command{1, CommandKind::Play, 12}},
-        {"close", Command{MaxTick, CommandKind::CloseMatch, MaxTick}},
+        {"play", Command{1, CommandKind::Play, 12, 0}},
+        {"close", Command{MaxTick, CommandKind::CloseMatch, MaxTick, 0}},
+        {"delay", Command{3, CommandKind::Delay, 40, MaxDelay}},
         {"hash", StateHash{30, 0xfedcba9876543210ull}},
         {"quit", Leave{LeaveReason::Quit, 0}},
         {"desync", Leave{LeaveReason::Desync, 90}},
@@ -75,8 +78,12 @@ TEST(Wire, LittleEndianLayoutOfAnInputRun) {
     r.ackNext = 0x0a0b0c0d;
     r.commandsBefore = 0x00000102;
     r.entries = {0x1f, 0x02};
-    const std::vector<uint8_t> expected = {'Z',  'V',  4,    0x04, 0x03, 0x02, 0x01, 0x0d, 0x0c,
-                                           0x0b, 0x0a, 0x02, 0x01, 0,    0,    2,    0x1f, 0x02};
+    r.packet = 0x11223344;
+    r.echoAgeMs = 0x0102;
+    r.timelineMs = -2;
+    const std::vector<uint8_t> expected = {'Z',  'V', 4, 0x04, 0x03, 0x02, 0x01, 0x0d, 0x0c, 0x0b, 0x0a, 0x02,
+                                           0x01, 0,   0, 2,    0x1f, 0x02, 0x44, 0x33, 0x22, 0x11, 0,    0,
+                                           0,    0,   0, 0,    0,    0,    0x02, 0x01, 0xfe, 0xff, 0xff, 0xff};
     EXPECT_EQ(EncodePacket(r), expected);
 }
 
@@ -84,7 +91,7 @@ TEST(Wire, ThisBuildIsSendable) {
     const BuildIdentity b = ThisBuild();
     EXPECT_FALSE(b.version.empty());
     EXPECT_NE(b.compiler.find_first_of("0123456789"), std::string::npos);
-    const Decoded d = DecodePacket(EncodePacket(Hello{ProtocolVersion, b, 800, 600}));
+    const Decoded d = DecodePacket(EncodePacket(Hello{ProtocolVersion, b, 800, 600, ""}));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(std::get<Hello>(d.message).build, b);
 }
@@ -118,10 +125,13 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, std::size_t drop) {
 }
 
 TEST(Wire, HostileBytesAreRefusedWithTheirReason) {
-    const std::vector<uint8_t> hello = Bytes(Hello{ProtocolVersion, Build(), 800, 600});
+    const std::vector<uint8_t> hello = Bytes(Hello{ProtocolVersion, Build(), 800, 600, ""});
     const std::vector<uint8_t> welcome = Bytes(AWelcome());
     const std::vector<uint8_t> run = Bytes(ARun());
-    const std::vector<uint8_t> command = Bytes(Command{1, CommandKind::Play, 12});
+    const std::vector<uint8_t> command = Bytes(Command{1, CommandKind::Play, 12, 0});
+    const std::vector<uint8_t> delay = Bytes(Command{1, CommandKind::Delay, 12, 3});
+    const std::vector<uint8_t> coded = Bytes(Hello{ProtocolVersion, Build(), 800, 600, "word"});
+    const std::vector<uint8_t> codeRefusal = Bytes(Refusal{RefusalReason::Code, ProtocolVersion, {}, 0, 0});
     const std::vector<uint8_t> hash = Bytes(StateHash{30, 1});
     const std::vector<uint8_t> leave = Bytes(Leave{LeaveReason::Desync, 30});
     const std::size_t identityEnd = 3 + 2 + 4 + 11 + 7 + 13;  // magic, type, protocol, four texts
@@ -150,8 +160,11 @@ TEST(Wire, HostileBytesAreRefusedWithTheirReason) {
         {"hello with trailing bytes", Plus(hello, {0}), Reject::TrailingBytes},
         {"hello with a control character", With(hello, 6, {'\n'}), Reject::BadField},
         {"hello with an empty version", emptyVersion, Reject::BadField},
-        {"hello with a zero-wide renderer", With(hello, hello.size() - 4, {0, 0}), Reject::BadField},
-        {"hello with a renderer past the largest field", With(hello, hello.size() - 2, {0x01, 0x40}), Reject::BadField},
+        {"hello with a zero-wide renderer", With(hello, hello.size() - 5, {0, 0}), Reject::BadField},
+        {"hello with a renderer past the largest field", With(hello, hello.size() - 3, {0x01, 0x40}), Reject::BadField},
+        {"hello with a blank in its code", With(coded, coded.size() - 2, {' '}), Reject::BadField},
+        {"hello with a code too long", Plus(With(coded, coded.size() - 5, {33}), std::vector<uint8_t>(29, 'a')),
+         Reject::BadField},
         {"welcome with delay 0", With(welcome, welcome.size() - 1, {0}), Reject::BadField},
         {"welcome with delay 11", With(welcome, welcome.size() - 1, {11}), Reject::BadField},
         {"welcome with a negative field", With(welcome, settingsAt, {0xff, 0xff, 0xff, 0xff}), Reject::BadField},
@@ -170,7 +183,13 @@ TEST(Wire, HostileBytesAreRefusedWithTheirReason) {
         {"input run past the last tick", With(run, 3, {0xfe, 0xff, 0xff, 0x7f}), Reject::BadField},
         {"input run with commands past the count", With(run, 11, {0xff, 0xff, 0xff, 0x7f}), Reject::BadField},
         {"command number 0", With(command, 3, {0, 0, 0, 0}), Reject::BadField},
-        {"command of kind 3", With(command, 7, {3}), Reject::BadField},
+        {"command of kind 4", With(command, 7, {4}), Reject::BadField},
+        {"play with a value", With(command, 12, {1}), Reject::BadField},
+        {"delay of 0", With(delay, 12, {0}), Reject::BadField},
+        {"delay of 11", With(delay, 12, {11}), Reject::BadField},
+        {"code refusal that names a build", With(codeRefusal, 6, {1}), Reject::Truncated},
+        {"code refusal with a field", With(codeRefusal, codeRefusal.size() - 4, {1}), Reject::BadField},
+        {"input run with an echo a minute old", With(run, run.size() - 6, {0x61, 0xea}), Reject::BadField},
         {"command tick past the last", With(command, 8, {0, 0, 0, 0x80}), Reject::BadField},
         {"command cut", Cut(command, 1), Reject::Truncated},
         {"hash at tick 0", With(hash, 3, {0, 0, 0, 0}), Reject::BadField},
@@ -192,7 +211,7 @@ TEST(Wire, HostileBytesAreRefusedWithTheirReason) {
 }
 
 TEST(Wire, TheEncoderRefusesWhatTheDecoderWould) {
-    Hello longName{ProtocolVersion, Build(), 800, 600};
+    Hello longName{ProtocolVersion, Build(), 800, 600, ""};
     longName.build.compiler = std::string(MaxIdentityText + 1, 'g');
     InputRun empty = ARun();
     empty.entries.clear();
