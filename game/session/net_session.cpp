@@ -270,8 +270,10 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
 
     const int ran = m_timeline->RunDue(now, [&](const DueTick& t) {
         if (t.kind == TickKind::Move) return SharedMoveTick(state, controls);
-        if (state.timers.tmrTimeLimit.Enabled() && RunClockTick(state))
-            controls.MatchEndEffect(m_inputs->NextTick(), state.match);
+        if (!state.timers.tmrTimeLimit.Enabled()) return true;
+        const bool closed = RunClockTick(state);
+        if (MatchRecorder* recorder = controls.Recorder()) recorder->ClockTickRan(state, closed);
+        if (closed) controls.MatchEndEffect(m_inputs->NextTick(), state.match);
         return true;
     });
     // While waiting, say again what was said: a lost packet must not stall both sides for good.
@@ -336,8 +338,14 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
     m_waitShown = false;
 
     const TickInputs in = m_inputs->Inputs();
-    for (const StampedCommand& c : in.commands)
-        if (RunCommand(c, state)) controls.MatchEndEffect(m_inputs->NextTick(), state.match);
+    for (const StampedCommand& c : in.commands) {
+        const bool closed = RunCommand(c, state);
+        if (MatchRecorder* recorder = controls.Recorder()) {
+            if (c.kind == CommandKind::Play) recorder->Started(state, true);
+            else if (closed) recorder->Closed(state, MatchEnd::Closed);
+        }
+        if (closed) controls.MatchEndEffect(m_inputs->NextTick(), state.match);
+    }
 
     KeyState local{};
     try {
@@ -355,7 +363,9 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
     // The overlay is each machine's own.
     keys[Scan::Tab] = local[Scan::Tab];
     if (state.timers.tmrMove.Enabled()) {
-        const TickResult result = RunMoveTick(state, keys, PlacementSeed(m_seed, tick));
+        const uint32_t seed = PlacementSeed(m_seed, tick);
+        const TickResult result = RunMoveTick(state, keys, seed);
+        if (MatchRecorder* recorder = controls.Recorder()) recorder->MoveTickRan(state, keys, seed, result);
         // Only this machine's pads exist, and they all steer its player's ball.
         if (result.wallHit[m_side == Side::Host ? 0 : 1]) controls.LocalWallHit();
         controls.TickEffects(tick, result, state.match);
