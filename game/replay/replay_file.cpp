@@ -335,8 +335,7 @@ std::optional<ReplayRun::Ran> ReplayRun::Next(ProgramState& state) {
 void RunWhole(const Replay& replay, ProgramState& state) {
     ReplayRun run(replay);
     run.Begin(state);
-    while (run.Next(state)) {
-    }
+    while (run.Next(state)) {}
 }
 
 }  // namespace zarvo::replay

@@ -27,8 +27,7 @@ public:
 
     void Keep(int32_t count) override { m_keep = count; }
     void Started(const ProgramState& state, bool shared) override;
-    void MoveTickRan(const ProgramState& state, const KeyState& keys, uint32_t seed,
-                     const TickResult& result) override;
+    void MoveTickRan(const ProgramState& state, const KeyState& keys, uint32_t seed, const TickResult& result) override;
     void ClockTickRan(const ProgramState& state, bool closed) override;
     void Closed(const ProgramState& state, MatchEnd how) override;
     void ProgramEnds(const ProgramState& state) override;
