@@ -46,7 +46,7 @@ TEST(Replays, AScriptedMatchReplaysToTheSharedStateItEndedIn) {
     const struct Case {
         const char* how;
         std::map<std::string, std::string> config;
-        std::string match;  // from the press on
+        std::string match;   // from the press on
         int outsideChanges;  // frames in which `set` changed a shared field
     } cases[] = {
         {"by Escape, after wall hits, placements and a field set from outside",
@@ -57,7 +57,8 @@ TEST(Replays, AScriptedMatchReplaysToTheSharedStateItEndedIn) {
         {"by points", {{"FragLimit", "2"}}, "keys Left\n" + EveryFrameState(200), 0},
         {"by time, the clock carried over from before the match",
          {{"TimeLimit", "1"}},
-         "set ElapsedSeconds 55\nkeys A Up\n" + EveryFrameState(220), 1},
+         "set ElapsedSeconds 55\nkeys A Up\n" + EveryFrameState(220),
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -106,8 +107,8 @@ TEST(Replays, KeepHoldsTheNewestAndZeroWritesNone) {
 
 TEST(Replays, ForeignOrDamagedReplaysAreRefusedWithTheirLine) {
     ProgramFolder played;
-    const SimRun run =
-        RunSim(played, "period 30\n" + std::string(PressPlay) + "frames 1\nkeys Left\nframes 50\nkeys Escape\nframes 1\n");
+    const SimRun run = RunSim(
+        played, "period 30\n" + std::string(PressPlay) + "frames 1\nkeys Left\nframes 50\nkeys Escape\nframes 1\n");
     ASSERT_EQ(KeptReplays(played).size(), 1u) << run.errors;
     const std::vector<uint8_t> good = ReadBytes(KeptReplays(played)[0]);
 
