@@ -26,19 +26,22 @@ cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize
 
-echo "== fuzzing the settings readers and the packet decoder"
+echo "== fuzzing the settings readers, the packet decoder and the replay reader"
 cmake --preset fuzz
 cmake --build --preset fuzz -j"$jobs"
 corpus=$(mktemp -d)
 packets=$(mktemp -d)
 controls=$(mktemp -d)
-trap 'rm -rf "$corpus" "$packets" "$controls"' EXIT
+replays=$(mktemp -d)
+trap 'rm -rf "$corpus" "$packets" "$controls" "$replays"' EXIT
 cp tools/fuzz/corpus/* "$corpus"/
 ./build-fuzz/bin/settings_fuzz -runs=30000 -max_len=1024 -timeout=10 "$corpus"
 cp tools/fuzz/packet_corpus/* "$packets"/
 ./build-fuzz/bin/packet_fuzz -runs=100000 -max_len=2048 -timeout=10 "$packets"
 cp tools/fuzz/zarvo_cfg_corpus/* "$controls"/
 ./build-fuzz/bin/zarvo_cfg_fuzz -runs=20000 -max_len=1024 -timeout=10 "$controls"
+cp tools/fuzz/replay_corpus/* "$replays"/
+./build-fuzz/bin/replay_fuzz -runs=30000 -max_len=4096 -timeout=10 "$replays"
 
 echo "== packages: the .deb and the portable archive, linted and run as installed"
 ./tools/package.sh --check

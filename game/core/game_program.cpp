@@ -26,7 +26,10 @@ GameProgram::GameProgram(Platform& platform, SessionHooks* session)
         if (!SessionRunsTicks()) OnMoveTimer();
     });
     m_pump.AddTimer(m_state.timers.tmrTimeLimit, [this] {
-        if (!SessionRunsTicks() && RunClockTick(m_state)) m_sound.MatchEnd(m_moveTicks, m_state.match);
+        if (SessionRunsTicks()) return;
+        const bool closed = RunClockTick(m_state);
+        if (m_platform.recorder) m_platform.recorder->ClockTickRan(m_state, closed);
+        if (closed) m_sound.MatchEnd(m_moveTicks, m_state.match);
     });
     m_pump.StopPassWhen([this] { return m_endRequested; });
     m_log.SetListener([this](const std::string& text) { m_platform.form.ShowLog(text); });
@@ -91,7 +94,10 @@ bool GameProgram::Apply(const MenuAction& action) {
     if (m_session && m_session->TakeAction(action, m_state)) return true;
     switch (action.kind) {
         case Kind::None: break;
-        case Kind::StartMatch: StartMatch(m_state); break;
+        case Kind::StartMatch:
+            StartMatch(m_state);
+            if (m_platform.recorder) m_platform.recorder->Started(m_state, false);
+            break;
         case Kind::ShowScreen: ShowScreen(m_state.match, m_state.screen, action.screen); break;
         case Kind::LeaveLoop: m_state.screen.Running = false; break;
         case Kind::EndProgram:
@@ -113,7 +119,9 @@ void GameProgram::LocalWallHit() { m_controls.EveryPadHit(m_platform.controls); 
 void GameProgram::OnMoveTimer() {
     // A key state that cannot be read ends the tick before its first rule.
     const KeyState keys = LocalKeys();
-    const TickResult result = RunMoveTick(m_state, keys, m_platform.clock.Seed());
+    const uint32_t seed = m_platform.clock.Seed();
+    const TickResult result = RunMoveTick(m_state, keys, seed);
+    if (m_platform.recorder) m_platform.recorder->MoveTickRan(m_state, keys, seed, result);
     m_controls.WallHits(result.wallHit, m_platform.controls);
     m_sound.Tick(++m_moveTicks, result, m_state.match);
 }
@@ -133,6 +141,7 @@ void GameProgram::OnStartButton() {
             if (m_session && m_session->TakeClose(m_state)) break;
             // As an Escape seen by the keyboard step.
             CloseMatch(m_state);
+            if (m_platform.recorder) m_platform.recorder->Closed(m_state, MatchEnd::Closed);
             m_sound.MatchEnd(m_moveTicks, m_state.match);
             break;
         case GameScreen::StateNotYet:
@@ -181,6 +190,7 @@ void GameProgram::StartupUntilPause() {
     const std::string w = shown("dispX"), h = shown("dispY"), b = shown("dispCols");
     m_log.LogLine("Working Fullscreen " + w + "x" + h + "x" + b);
     for (const std::string& line : m_controls.Load(m_platform, std::cerr)) m_log.LogLine(line);
+    if (m_platform.recorder) m_platform.recorder->Keep(m_controls.Settings().KeepReplays);
 
     LoadSettings(settings);
     if (m_session) m_session->SettingsLoaded(m_state.match);
@@ -278,7 +288,11 @@ void GameProgram::Frame() {
         return;
     }
     SessionHooks* session = m_session;
-    if (session) session->Frame(m_state, *this);
+    if (session) {
+        const bool ranTicks = session->RunsTicks();
+        session->Frame(m_state, *this);
+        if (ranTicks && !session->RunsTicks()) SessionStoppedTicks();
+    }
     GuardedDisplay display(m_platform.display);
     DrawContext draw{m_platform.display, m_state.match, m_state.screen, m_platform.clock, m_platform.decimalSeparator};
     display.ClearBackBuffer();
@@ -295,16 +309,27 @@ void GameProgram::Frame() {
 void GameProgram::TellSessionTheEnd() {
     if (!m_session || m_sessionTold) return;
     m_sessionTold = true;
+    const bool ranTicks = m_session->RunsTicks();
     m_session->ProgramEnds(m_state);
+    if (ranTicks && !m_session->RunsTicks()) SessionStoppedTicks();
+}
+
+// A session closes its match as it ends.
+void GameProgram::SessionStoppedTicks() {
+    if (m_platform.recorder) m_platform.recorder->Closed(m_state, MatchEnd::SessionEnded);
 }
 
 // Every way the program ends comes here: the session hears of it before the window goes.
 void GameProgram::Finish(bool unloadWindow) {
     TellSessionTheEnd();
+    if (m_platform.recorder) m_platform.recorder->ProgramEnds(m_state);
     if (unloadWindow) m_platform.form.Unload();
     m_phase = ProgramPhase::Ended;
 }
 
-void GameProgram::Abandon() { TellSessionTheEnd(); }
+void GameProgram::Abandon() {
+    TellSessionTheEnd();
+    if (m_platform.recorder) m_platform.recorder->ProgramEnds(m_state);
+}
 
 }  // namespace zarvo

@@ -76,6 +76,7 @@ private:
     void Frame();
     void Finish(bool unloadWindow);
     void TellSessionTheEnd();
+    void SessionStoppedTicks();
 
     void OnInput(const InputEvent& e);
     // True when the action leaves the pass going on.
@@ -88,6 +89,7 @@ private:
         m_sound.Tick(tick, result, match);
     }
     void MatchEndEffect(uint32_t tick, const MatchState& match) override { m_sound.MatchEnd(tick, match); }
+    MatchRecorder* Recorder() override { return m_platform.recorder; }
     void OnPadEvent(const InputEvent& e);
     void OnStartButton();
     void DrawPadNotice(GuardedDisplay& display);

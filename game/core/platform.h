@@ -7,6 +7,7 @@
 #include "events.h"
 #include "common/install_paths.h"
 #include "keyboard_device.h"
+#include "match_recorder.h"
 #include "sound.h"
 #include "startup_form.h"
 
@@ -31,6 +32,8 @@ struct Platform {
     ControlsPlatform* controls = nullptr;
     // Where the effects are played; none: the game is silent.
     SoundDevice* sound = nullptr;
+    // Where every match is kept; none: matches are not kept.
+    MatchRecorder* recorder = nullptr;
 };
 
 }  // namespace zarvo

@@ -20,6 +20,11 @@ void CloseMatch(ProgramState& state) {
     EndMatch(state.match);
 }
 
+void StopMatch(ProgramState& state) {
+    if (state.match.GameState == GameScreen::StatePlaying) CloseMatch(state);
+    else SwitchTimers(state.timers, false);
+}
+
 TickResult RunMoveTick(ProgramState& state, const KeyState& keys, uint32_t seed) {
     const TickResult result = MoveTick(state.match, keys, seed);
     if (result.escapeSeen) SwitchTimers(state.timers, false);

@@ -23,6 +23,10 @@ void StartMatch(ProgramState& state);
 // Both timers off, then EndMatch: the menu names the result.
 void CloseMatch(ProgramState& state);
 
+// The end of whatever runs: a match that runs closes; one the point limit closed already, whose timers go on,
+// only has them stopped, so that its result stands.
+void StopMatch(ProgramState& state);
+
 // One movement tick on `keys`; `seed` reseeds the placement after a pause. Escape seen stops both timers,
 // also when the tick went on to fail.
 TickResult RunMoveTick(ProgramState& state, const KeyState& keys, uint32_t seed);

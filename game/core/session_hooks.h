@@ -3,6 +3,7 @@
 #pragma once
 
 #include "key_codes.h"
+#include "match_recorder.h"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +29,8 @@ public:
     // A shared tick ran, or the match closed outside one: both balls are heard here as in a local tick.
     virtual void TickEffects(uint32_t tick, const TickResult& result, const MatchState& match) = 0;
     virtual void MatchEndEffect(uint32_t tick, const MatchState& match) = 0;
+    // Where a shared step of the match is kept as a local one is; none: matches are not kept.
+    virtual MatchRecorder* Recorder() { return nullptr; }
 };
 
 class SessionHooks {

@@ -1,5 +1,6 @@
 // zarvo: the game. Shows its start-up form, then steps the program until it ends. `--host [PORT]` and
-// `--join HOST[:PORT]` make it one of the two machines of a network session.
+// `--join HOST[:PORT]` make it one of the two machines of a network session; `--replay FILE` shows a kept
+// match.
 #define SDL_MAIN_HANDLED
 #include "common/install_paths.h"
 #include "common/unfinished_save.h"
@@ -9,23 +10,38 @@
 #include "net_startup.h"
 #include "paced_step.h"
 #include "program_folder.h"
+#include "replay/replay_playback.h"
+#include "replay/replay_recorder.h"
 #include "sdl_platform.h"
+#include "net/build_identity.h"
 #include "session/net_session.h"
 
 #include <SDL.h>
 
 #include <iostream>
+#include <string_view>
 
 int main(int argc, char** argv) {
     SDL_SetMainReady();
-    const std::optional<zarvo::sdl::NetOptions> net = zarvo::sdl::ParseNetOptions(argc, argv);
+    const bool replaying = argc == 3 && std::string_view(argv[1]) == "--replay";
+    const std::optional<zarvo::sdl::NetOptions> net =
+        replaying ? zarvo::sdl::NetOptions{} : zarvo::sdl::ParseNetOptions(argc, argv);
     if (net && !net->error.empty()) {
         std::cerr << "zarvo: " << net->error << "\n";
         return 1;
     }
     if (!net) {
-        std::cerr << "usage: zarvo [--host [PORT] | --join HOST[:PORT]] [--code WORD]\n";
+        std::cerr << "usage: zarvo [--host [PORT] | --join HOST[:PORT]] [--code WORD]\n       zarvo --replay FILE\n";
         return 2;
+    }
+    // A replay is read and checked whole before any window: one that is refused ends the program at once.
+    zarvo::replay::ReplayRead replay;
+    if (replaying) {
+        replay = zarvo::replay::ReadReplayFile(argv[2], zarvo::net::ThisBuild());
+        if (!replay.replay) {
+            std::cerr << zarvo::replay::RefusalLine(argv[2], replay.reason) << "\n";
+            return 1;
+        }
     }
     // The host's port is bound before any window opens, so that a taken port ends the program at once.
     zarvo::net::EnetTransport::Opened listening;
@@ -43,6 +59,12 @@ int main(int argc, char** argv) {
         // Without kestrum/ beside the program this is an installed copy: data, settings and log apart.
         if (zarvo::InstallPaths paths = zarvo::DecideInstallPaths(zarvo::SystemPathInputs(folder)); !paths.portable)
             sdl.platform.installed = std::move(paths);
+        zarvo::replay::ReplayRecorder recorder(zarvo::replay::ReplayFolder(folder, sdl.platform.installed),
+                                               zarvo::net::ThisBuild(), sdl.platform.clock, std::cerr);
+        sdl.platform.recorder = &recorder;
+        std::unique_ptr<zarvo::replay::ReplayPlayback> playback;
+        if (replay.replay)
+            playback = std::make_unique<zarvo::replay::ReplayPlayback>(std::move(*replay.replay), sdl.platform.clock);
         // Pads plugged in before the start are announced as the subsystem starts.
         sdl.controls.Start(zarvo::ExtraSettingsFile(sdl.platform).parent_path());
         sdl.form.Show();
@@ -70,7 +92,8 @@ int main(int argc, char** argv) {
             session->SetCode(net->code);
             if (net->host) session->SetAddresses(zarvo::net::LocalAddresses());
         }
-        zarvo::GameProgram program(sdl.platform, session.get());
+        zarvo::GameProgram program(sdl.platform, playback ? static_cast<zarvo::SessionHooks*>(playback.get())
+                                                          : static_cast<zarvo::SessionHooks*>(session.get()));
         if (session) {
             zarvo::sdl::FormHandshakeWait wait(sdl, program);
             switch (zarvo::net::RunHandshake(*session, program, wait)) {

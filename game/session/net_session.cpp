@@ -332,8 +332,10 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
         m_probe->TimelineShifted(shifted);
     const int ran = m_timeline->RunDue(now, [&](const DueTick& t) {
         if (t.kind == TickKind::Move) return SharedMoveTick(state, controls);
-        if (state.timers.tmrTimeLimit.Enabled() && RunClockTick(state))
-            controls.MatchEndEffect(m_inputs->NextTick(), state.match);
+        if (!state.timers.tmrTimeLimit.Enabled()) return true;
+        const bool closed = RunClockTick(state);
+        if (MatchRecorder* recorder = controls.Recorder()) recorder->ClockTickRan(state, closed);
+        if (closed) controls.MatchEndEffect(m_inputs->NextTick(), state.match);
         return true;
     });
     if (ran == 0 && m_waitingSinceMs >= 0) {
@@ -426,8 +428,14 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
     m_waitShown = false;
 
     const TickInputs in = m_inputs->Inputs();
-    for (const StampedCommand& c : in.commands)
-        if (RunCommand(c, state)) controls.MatchEndEffect(m_inputs->NextTick(), state.match);
+    for (const StampedCommand& c : in.commands) {
+        const bool closed = RunCommand(c, state);
+        if (MatchRecorder* recorder = controls.Recorder()) {
+            if (c.kind == CommandKind::Play) recorder->Started(state, true);
+            else if (closed) recorder->Closed(state, MatchEnd::Closed);
+        }
+        if (closed) controls.MatchEndEffect(m_inputs->NextTick(), state.match);
+    }
 
     KeyState local{};
     try {
@@ -447,7 +455,9 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
     if (state.timers.tmrMove.Enabled()) {
         const bool playing = state.match.GameState == GameScreen::StatePlaying;
         const std::array<int32_t, 2> before = {state.match.Players[1].Score, state.match.Players[2].Score};
-        const TickResult result = RunMoveTick(state, keys, PlacementSeed(m_seed, tick));
+        const uint32_t seed = PlacementSeed(m_seed, tick);
+        const TickResult result = RunMoveTick(state, keys, seed);
+        if (MatchRecorder* recorder = controls.Recorder()) recorder->MoveTickRan(state, keys, seed, result);
         // Only this machine's pads exist, and they all steer its player's ball.
         if (result.wallHit[m_side == Side::Host ? 0 : 1]) controls.LocalWallHit();
         controls.TickEffects(tick, result, state.match);
@@ -501,7 +511,7 @@ void NetSession::End(ProgramState& state, const std::string& reason) {
     if (state.match.GameState == GameScreen::StatePlaying)
         m_lastScore = {state.match.Players[1].Score, state.match.Players[2].Score};
     const int32_t p1 = m_lastScore[0], p2 = m_lastScore[1];
-    CloseMatch(state);
+    StopMatch(state);
     state.screen.Notice = reason + ", score " + std::to_string(p1) + ":" + std::to_string(p2);
     CloseLink();
     m_out << "session ended: " << reason << ", score " << p1 << ":" << p2 << "\n";

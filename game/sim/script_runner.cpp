@@ -7,6 +7,7 @@
 #include "net/build_identity.h"
 #include "net/enet_transport.h"
 #include "net/link_shaper.h"
+#include "replay/replay_file.h"
 #include "state_fields.h"
 
 #include <algorithm>
@@ -83,6 +84,8 @@ void Validate(const Command& c, bool beforeFirstFrame, bool anyKeyName) {
         Check(c, n == 1 && WholeNumber(c.args[0], 1, net::MaxTick, i), "wants a movement tick from 1");
     } else if (c.name == "ticks") {
         Check(c, n == 1 && WholeNumber(c.args[0], 0, 100000000, i), "wants a count of movement ticks");
+    } else if (c.name == "replay") {
+        Check(c, n == 1, "wants a file");
     } else if (c.name == "netstate" || c.name == "netstats") {
         Check(c, n == 0, "takes no argument");
     } else {
@@ -247,6 +250,10 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
     Platform platform{m_clock, m_events, m_form, m_display, m_keyboard, programFolder, '.'};
     platform.controls = &m_controls;
     platform.sound = &m_sound;
+    // Kept as the game keeps them, and as silently.
+    m_replays = std::make_unique<replay::ReplayRecorder>(replay::ReplayFolder(programFolder, std::nullopt),
+                                                         net::ThisBuild(), m_clock, std::cerr);
+    platform.recorder = m_replays.get();
     if (m_net.wanted && !OpenSession()) return 1;
     GameProgram program(platform, m_session.get());
     m_program = &program;
@@ -268,7 +275,7 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
     if (program.StartupError()) std::cerr << "\n" << ErrorText(*program.StartupError()) << "\n";
     RunRest();
     m_program = nullptr;
-    return 0;
+    return m_exitStatus;
 }
 
 bool ScriptRunner::NextFrame() {
@@ -386,6 +393,18 @@ void ScriptRunner::Execute(const Command& c) {
                   << "\n";
         } else {
             m_out << "{\"net\":\"none\"}\n";
+        }
+    } else if (c.name == "replay") {
+        const replay::ReplayRead read = replay::ReadReplayFile(a[0], net::ThisBuild());
+        if (!read.replay) {
+            // As the game refuses it: one line, status 1, and nothing after it runs.
+            std::cerr << replay::RefusalLine(a[0], read.reason) << "\n";
+            m_exitStatus = 1;
+            m_next = m_script.size();
+            m_framesLeft = 0;
+        } else {
+            m_program->Override([&](ProgramState& state) { replay::RunWhole(*read.replay, state); });
+            m_out << StateJson(*m_program) << "\n";
         }
     } else if (c.name == "draws") {
         for (const auto& op : m_display.LastFrame()) m_out << op << "\n";

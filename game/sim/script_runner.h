@@ -11,6 +11,7 @@
 #include "session_pacer.h"
 #include "session_recorder.h"
 #include "net/transport.h"
+#include "replay/replay_recorder.h"
 #include "sim_pads.h"
 
 #include <filesystem>
@@ -108,6 +109,8 @@ private:
     SimControls m_controls;
     // Always opens: the headless game hears everything, and says so only when `sounds` asks.
     RecordingSound m_sound;
+    std::unique_ptr<replay::ReplayRecorder> m_replays;
+    int m_exitStatus = 0;
     GameProgram* m_program = nullptr;
 
     NetPlan m_net;

@@ -2,6 +2,7 @@
 // link on a shared virtual time, which takes milliseconds and gives the same run every time; two as
 // zarvo-sim processes over ENet on loopback, in real time.
 #include "json_value.h"
+#include "replay_compare.h"
 #include "shared_time.h"
 #include "sim_harness.h"
 
@@ -453,6 +454,37 @@ TEST(NetSession, BothSidesHearBothBallsAtTheSameTicks) {
     }
     EXPECT_TRUE(left && right) << testing::PrintToString(guest) << p.guest.errors;
     EXPECT_TRUE(Matching(p.guest, "Desync").empty());
+}
+
+TEST(NetSession, EachMachineKeepsTheMatchAndItsReplayEndsInTheSharedState) {
+    ProgramFolder hostFolder, guestFolder;
+    // Wall hits and placements on the session's seeds; the guest's Escape closes the match on both.
+    const Pair p = PlayHere(hostFolder,
+                            "net host 0\nticks 1\n" + std::string(PressPlay) +
+                                "keys Left Up\nticks 120\nkeys Right\nticks 200\nnetstate\nframes 60\n",
+                            guestFolder,
+                            "net join 127.0.0.1:PORT\nkeys D S\nticks 150\nkeys A W\nticks 100\nkeys Escape\n"
+                            "ticks 5\nkeys\nticks 60\nnetstate\nframes 60\n");
+    const auto hostStates = Matching(p.host, "\"tick\":"), guestStates = Matching(p.guest, "\"tick\":");
+    ASSERT_EQ(hostStates.size(), 1u) << p.host.errors;
+    ASSERT_EQ(guestStates.size(), 1u) << p.guest.errors;
+    const JsonValue ended = JsonValue::Parse(guestStates[0]);
+    ASSERT_FALSE(ended.Flag("playing")) << "the guest's Escape closed the match";
+    EXPECT_GT(ended.Num("Players.0.Score") + ended.Num("Players.1.Score") + ended.Num("MatchResult"), 0);
+    for (const ProgramFolder* folder : {&hostFolder, &guestFolder}) {
+        const std::vector<fs::path> kept = KeptReplays(*folder);
+        ASSERT_EQ(kept.size(), 1u);
+        // The shared ticks themselves, not pictures of the state taken between them.
+        const StepCounts steps = CountSteps(kept[0]);
+        EXPECT_GT(steps.moves, 200);
+        EXPECT_GE(steps.clocks, 7);
+        EXPECT_EQ(steps.states, 0);
+        ProgramFolder viewer;
+        const SimRun replayed = RunSim(viewer, "frames 1\nreplay " + kept[0].string() + "\n");
+        ASSERT_EQ(replayed.status, 0) << replayed.errors;
+        ASSERT_EQ(replayed.States().size(), 1u);
+        ExpectSameSharedFields(ended, replayed.States()[0]);
+    }
 }
 
 TEST(NetSession, APortInUseIsRefusedBeforeAnything) {

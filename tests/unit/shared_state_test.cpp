@@ -145,5 +145,26 @@ TEST(SharedState, AnImageRestoresTheSharedFieldsAndLeavesTheLocalOnes) {
     EXPECT_EQ(playing.match.GameState, GameScreen::StateMenu);
 }
 
+// A session that ends after the point limit closed its match keeps that match's result; one that ends
+// mid-match closes it.
+TEST(MatchLifeCycle, StopMatchClosesARunningMatchAndKeepsAClosedOnesResult) {
+    VirtualClock clock;
+    ProgramState running = AProgram(clock);
+    running.match.Players[1].Score = 5;  // against player 2's 3
+    StopMatch(running);
+    EXPECT_EQ(running.match.MatchResult, MatchOutcome::Player1Won);
+    EXPECT_EQ(running.match.GameState, GameScreen::StateMenu);
+
+    ProgramState closed = AProgram(clock);
+    closed.match.Players[2].Score = 4;
+    CloseMatch(closed);
+    closed.timers.tmrMove.SetEnabled(true);  // as the point limit leaves them
+    closed.timers.tmrTimeLimit.SetEnabled(true);
+    StopMatch(closed);
+    EXPECT_EQ(closed.match.MatchResult, MatchOutcome::Player2Won) << "not rewritten as a draw of 0:0";
+    EXPECT_FALSE(closed.timers.tmrMove.Enabled());
+    EXPECT_FALSE(closed.timers.tmrTimeLimit.Enabled());
+}
+
 }  // namespace
 }  // namespace zarvo
