@@ -4,7 +4,6 @@
 #include <enet/enet.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 namespace zarvo::net {
@@ -27,27 +26,6 @@ ENetHost* CreateHost(const ENetAddress* address, std::size_t peers) {
 }
 
 }  // namespace
-
-std::optional<JoinTarget> ParseJoinTarget(std::string_view text) {
-    JoinTarget target;
-    const std::size_t colon = text.rfind(':');
-    if (colon != std::string_view::npos) {
-        const std::string_view port = text.substr(colon + 1);
-        unsigned value = 0;
-        const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-        if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535)
-            return std::nullopt;
-        target.port = static_cast<uint16_t>(value);
-        text = text.substr(0, colon);
-    }
-    if (text.empty()) return std::nullopt;
-    target.host = std::string(text);
-    return target;
-}
-
-std::string CannotListenLine(uint16_t port, const std::string& reason) {
-    return "zarvo: cannot listen on UDP port " + std::to_string(port) + ": " + reason;
-}
 
 EnetTransport::EnetTransport(ENetHost* host, bool listening) : m_host(host), m_listening(listening) {}
 

@@ -1,29 +1,17 @@
 // The transport over ENet (UDP, IPv4): the host listens for one guest, the guest connects to it.
 #pragma once
 
+#include "join_target.h"
 #include "transport.h"
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetEvent ENetEvent;
 
 namespace zarvo::net {
-
-// HOST or HOST:PORT, with DefaultPort when no port is given; nothing for an empty host or a port that
-// is not a whole number from 1 to 65535.
-struct JoinTarget {
-    std::string host;
-    uint16_t port = DefaultPort;
-};
-std::optional<JoinTarget> ParseJoinTarget(std::string_view text);
-
-// "zarvo: cannot listen on UDP port N: REASON", the line a host prints when its port cannot be bound.
-std::string CannotListenLine(uint16_t port, const std::string& reason);
 
 class EnetTransport final : public Transport {
 public:
