@@ -24,6 +24,7 @@
 #include "failure_text.h"
 #include "first_save.h"
 #include "fit_text.h"
+#include "tool_window.h"
 #include "profile_file.h"
 #include "system_charset.h"
 
@@ -159,12 +160,12 @@ FrmControls::FrmControls(QString programFolder, Warning warn, QWidget* parent)
     : FrmControls(DecideInstallPaths(SystemPathInputs(ToPath(programFolder))), std::move(warn), parent) {}
 
 FrmControls::FrmControls(InstallPaths paths, Warning warn, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, ToolWindowFlags),
       paths_(std::move(paths)),
       warn_(std::move(warn)),
       layout_(LayoutKeyNames::ForApplication()) {
     setObjectName(QStringLiteral("frmControls"));
-    setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
+    MakeToolWindow(*this);
     setWindowTitle(QStringLiteral("Управление"));
     setWindowIcon(AppIcon());
     setFont(CaptionFont(false));

@@ -29,6 +29,7 @@
 #include "failure_text.h"
 #include "first_save.h"
 #include "fit_text.h"
+#include "tool_window.h"
 #include "profile_file.h"
 #include "system_charset.h"
 
@@ -75,11 +76,9 @@ FrmMain::FrmMain(QString programFolder, Warning warn, QWidget* parent)
     : FrmMain(DecideInstallPaths(SystemPathInputs(ToPath(programFolder))), std::move(warn), parent) {}
 
 FrmMain::FrmMain(InstallPaths paths, Warning warn, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      paths_(std::move(paths)),
-      warn_(std::move(warn)) {
+    : QWidget(parent, ToolWindowFlags), paths_(std::move(paths)), warn_(std::move(warn)) {
     setObjectName(QStringLiteral("frmMain"));
-    setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
+    MakeToolWindow(*this);
     setWindowTitle(QStringLiteral("Настройки"));
     setWindowIcon(AppIcon());
     setFixedSize(kClientWidth, kClientHeight);
