@@ -13,8 +13,8 @@
 namespace zarvo::config {
 namespace {
 
-constexpr qreal kSmallest = 6.0;
-constexpr qreal kStep = 0.25;
+constexpr qreal Smallest = 6.0;
+constexpr qreal Step = 0.25;
 
 // The room a button's text has: its width less the style's margins, and the box of a check box.
 qreal TextRoom(const QAbstractButton& button) {
@@ -38,8 +38,8 @@ bool LabelFits(const QLabel& label, const QFont& font) {
 bool Shrink(QWidget& widget, const std::function<bool(const QFont&)>& fits) {
     QFont font = widget.font();
     if (fits(font)) return true;
-    while (font.pointSizeF() - kStep >= kSmallest) {
-        font.setPointSizeF(font.pointSizeF() - kStep);
+    while (font.pointSizeF() - Step >= Smallest) {
+        font.setPointSizeF(font.pointSizeF() - Step);
         if (fits(font)) {
             widget.setFont(font);
             return true;

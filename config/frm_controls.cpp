@@ -24,22 +24,23 @@
 #include "failure_text.h"
 #include "first_save.h"
 #include "fit_text.h"
+#include "tool_window.h"
 #include "profile_file.h"
 #include "system_charset.h"
 
 namespace zarvo::config {
 namespace {
 
-constexpr int kClientWidth = 313;
-constexpr int kClientHeight = 329;
-constexpr int kKeyRowTop = 36;
-constexpr int kKeyRowStep = 26;
-constexpr std::array<int, 2> kPlayerColumn{96, 200};
+constexpr int ClientWidth = 313;
+constexpr int ClientHeight = 329;
+constexpr int KeyRowTop = 36;
+constexpr int KeyRowStep = 26;
+constexpr std::array<int, 2> PlayerColumn{96, 200};
 
-const std::array<QString, 4> kDirections{QStringLiteral("влево"), QStringLiteral("вправо"), QStringLiteral("вверх"),
-                                         QStringLiteral("вниз")};
-const std::array<QString, 4> kDirectionCaptions{QStringLiteral("Влево:"), QStringLiteral("Вправо:"),
-                                                QStringLiteral("Вверх:"), QStringLiteral("Вниз:")};
+const std::array<QString, 4> Directions{QStringLiteral("влево"), QStringLiteral("вправо"), QStringLiteral("вверх"),
+                                        QStringLiteral("вниз")};
+const std::array<QString, 4> DirectionCaptions{QStringLiteral("Влево:"), QStringLiteral("Вправо:"),
+                                               QStringLiteral("Вверх:"), QStringLiteral("Вниз:")};
 
 std::filesystem::path ToPath(const QString& file) {
     return std::filesystem::path(QFile::encodeName(file).toStdString());
@@ -97,23 +98,23 @@ std::optional<int32_t> NumberOf(const QString& text, bool (*allowed)(int32_t)) {
 }  // namespace
 
 QString BindingCaption(std::size_t index) {
-    return QStringLiteral("Игрок %1, %2").arg(index / 4 + 1).arg(kDirections[index % 4]);
+    return QStringLiteral("Игрок %1, %2").arg(index / 4 + 1).arg(Directions[index % 4]);
 }
 
 KeyButton::KeyButton(QWidget* parent) : QPushButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this, [this] {
-        if (!capturing_) StartCapture();
+        if (!m_capturing) StartCapture();
     });
 }
 
 void KeyButton::ShowKey(const QString& text) {
-    shown_ = text;
-    if (!capturing_) StopCapture();
+    m_shown = text;
+    if (!m_capturing) StopCapture();
 }
 
 void KeyButton::StartCapture() {
-    capturing_ = true;
+    m_capturing = true;
     setText(QStringLiteral("Нажмите клавишу"));
     setFont(QFont());  // the dialog's again, before it is fitted to this text
     FitButton(this);
@@ -121,9 +122,9 @@ void KeyButton::StartCapture() {
 }
 
 void KeyButton::StopCapture() {
-    capturing_ = false;
+    m_capturing = false;
     setToolTip({});
-    setText(shown_);
+    setText(m_shown);
     setFont(QFont());
     FitButton(this);
 }
@@ -131,11 +132,11 @@ void KeyButton::StopCapture() {
 // While it waits for a key, every key is the answer: Tab does not move the focus, Enter and Space do not
 // click, shortcuts do not fire.
 bool KeyButton::event(QEvent* event) {
-    if (capturing_ && event->type() == QEvent::ShortcutOverride) {
+    if (m_capturing && event->type() == QEvent::ShortcutOverride) {
         event->accept();
         return true;
     }
-    if (capturing_ && event->type() == QEvent::KeyPress) {
+    if (m_capturing && event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if (key.key() == Qt::Key_Escape) {  // the game's own key: it ends the wait, and the dialog stays
             StopCapture();
@@ -151,7 +152,7 @@ bool KeyButton::event(QEvent* event) {
 }
 
 void KeyButton::focusOutEvent(QFocusEvent* event) {
-    if (capturing_) StopCapture();
+    if (m_capturing) StopCapture();
     QPushButton::focusOutEvent(event);
 }
 
@@ -159,20 +160,20 @@ FrmControls::FrmControls(QString programFolder, Warning warn, QWidget* parent)
     : FrmControls(DecideInstallPaths(SystemPathInputs(ToPath(programFolder))), std::move(warn), parent) {}
 
 FrmControls::FrmControls(InstallPaths paths, Warning warn, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      paths_(std::move(paths)),
-      warn_(std::move(warn)),
-      layout_(LayoutKeyNames::ForApplication()) {
+    : QWidget(parent, ToolWindowFlags),
+      m_paths(std::move(paths)),
+      m_warn(std::move(warn)),
+      m_layout(LayoutKeyNames::ForApplication()) {
     setObjectName(QStringLiteral("frmControls"));
-    setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
+    MakeToolWindow(*this);
     setWindowTitle(QStringLiteral("Управление"));
     setWindowIcon(AppIcon());
     setFont(CaptionFont(false));
-    content_ = new QWidget(this);
-    content_->setObjectName(QStringLiteral("controlsContent"));
-    content_->setFixedSize(kClientWidth, kClientHeight);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("controlsContent"));
+    m_content->setFixedSize(ClientWidth, ClientHeight);
     BuildControls();
-    FitTexts(content_);
+    FitTexts(m_content);
     FitToScreen();
     SetFocusOrder();
     cmdSave->setFocus();
@@ -181,29 +182,29 @@ FrmControls::FrmControls(InstallPaths paths, Warning warn, QWidget* parent)
 
 // A screen too small for the dialog (800 x 600 at scale 2 is 400 x 300) gets it in a scrolling view that fits.
 void FrmControls::FitToScreen() {
-    constexpr int kFrameWidth = 8, kFrameHeight = 40;  // room for a window manager's border and title bar
+    constexpr int FrameWidth = 8, FrameHeight = 40;  // room for a window manager's border and title bar
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, kClientWidth, kClientHeight);
-    const int width = std::min(kClientWidth, available.width() - kFrameWidth);
-    const int height = std::min(kClientHeight, available.height() - kFrameHeight);
-    if (width >= kClientWidth && height >= kClientHeight) {
-        setFixedSize(kClientWidth, kClientHeight);
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, ClientWidth, ClientHeight);
+    const int width = std::min(ClientWidth, available.width() - FrameWidth);
+    const int height = std::min(ClientHeight, available.height() - FrameHeight);
+    if (width >= ClientWidth && height >= ClientHeight) {
+        setFixedSize(ClientWidth, ClientHeight);
         return;
     }
     auto* view = new QScrollArea(this);
     view->setObjectName(QStringLiteral("controlsView"));
     view->setFrameShape(QFrame::NoFrame);
-    view->setWidget(content_);
+    view->setWidget(m_content);
     view->setGeometry(0, 0, width, height);
     setFixedSize(width, height);
 }
 
 std::filesystem::path FrmControls::ControlsFile() const {
-    return paths_.userFolder.empty() ? std::filesystem::path() : paths_.userFolder / ExtraSettingsFileName;
+    return m_paths.userFolder.empty() ? std::filesystem::path() : m_paths.userFolder / ExtraSettingsFileName;
 }
 
 QLabel* FrmControls::AddLabel(const char* name, const QString& text, const QRect& geometry, bool bold) {
-    auto* label = new QLabel(text, content_);
+    auto* label = new QLabel(text, m_content);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(CaptionFont(bold));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -212,48 +213,48 @@ QLabel* FrmControls::AddLabel(const char* name, const QString& text, const QRect
 }
 
 void FrmControls::BuildControls() {
-    AddLabel("lblPlayer1", QStringLiteral("Игрок 1"), QRect(kPlayerColumn[0], 16, 97, 17));
-    AddLabel("lblPlayer2", QStringLiteral("Игрок 2"), QRect(kPlayerColumn[1], 16, 97, 17));
+    AddLabel("lblPlayer1", QStringLiteral("Игрок 1"), QRect(PlayerColumn[0], 16, 97, 17));
+    AddLabel("lblPlayer2", QStringLiteral("Игрок 2"), QRect(PlayerColumn[1], 16, 97, 17));
     for (std::size_t d = 0; d < 4; ++d) {
-        const int y = kKeyRowTop + kKeyRowStep * static_cast<int>(d);
-        AddLabel(QStringLiteral("lblDirection%1").arg(d).toLatin1().constData(), kDirectionCaptions[d],
+        const int y = KeyRowTop + KeyRowStep * static_cast<int>(d);
+        AddLabel(QStringLiteral("lblDirection%1").arg(d).toLatin1().constData(), DirectionCaptions[d],
                  QRect(16, y + 3, 73, 17));
     }
     for (std::size_t i = 0; i < BindingCount; ++i) {
-        auto* button = new KeyButton(content_);
+        auto* button = new KeyButton(m_content);
         button->setObjectName(Latin1(BindingSettingNames[i]));
         button->setAccessibleName(BindingCaption(i));
-        button->setGeometry(kPlayerColumn[i / 4], kKeyRowTop + kKeyRowStep * static_cast<int>(i % 4), 97, 23);
+        button->setGeometry(PlayerColumn[i / 4], KeyRowTop + KeyRowStep * static_cast<int>(i % 4), 97, 23);
         connect(button, &KeyButton::KeyCaptured, this,
                 [this, i](int evdev, const QString& name) { OnKeyCaptured(i, evdev, name); });
         cmdKeys[i] = button;
     }
 
     AddLabel("lblFirstPad", QStringLiteral("Первый пульт играет за:"), QRect(16, 155, 177, 17));
-    cmbFirstPad = new QComboBox(content_);
+    cmbFirstPad = new QComboBox(m_content);
     cmbFirstPad->setObjectName(QStringLiteral("cmbFirstPad"));
     cmbFirstPad->addItem(QStringLiteral("Игрок 1"));
     cmbFirstPad->addItem(QStringLiteral("Игрок 2"));
     cmbFirstPad->setGeometry(200, 152, 97, 21);
 
-    chkRumble = new QCheckBox(QStringLiteral("Вибрация пульта"), content_);
+    chkRumble = new QCheckBox(QStringLiteral("Вибрация пульта"), m_content);
     chkRumble->setObjectName(QStringLiteral("chkRumble"));
     chkRumble->setFont(CaptionFont(true));
     chkRumble->setGeometry(16, 180, 200, 19);
-    chkWindowed = new QCheckBox(QStringLiteral("Запуск в окне"), content_);
+    chkWindowed = new QCheckBox(QStringLiteral("Запуск в окне"), m_content);
     chkWindowed->setObjectName(QStringLiteral("chkWindowed"));
     chkWindowed->setFont(CaptionFont(true));
     chkWindowed->setGeometry(16, 202, 200, 19);
 
     AddLabel("lblFrameRate", QStringLiteral("Ограничение кадров:"), QRect(16, 229, 153, 17));
-    txtFrameRate = new QLineEdit(content_);
+    txtFrameRate = new QLineEdit(m_content);
     txtFrameRate->setObjectName(QStringLiteral("txtFrameRate"));
     txtFrameRate->setToolTip(QStringLiteral("Можно ") + FrameRateRangeText());
     txtFrameRate->setGeometry(200, 226, 49, 19);
     AddLabel("lblFrameRateUnit", QStringLiteral("к/с"), QRect(253, 229, 25, 17));
 
     AddLabel("lblVolume", QStringLiteral("Звук:"), QRect(16, 253, 153, 17));
-    txtVolume = new QLineEdit(content_);
+    txtVolume = new QLineEdit(m_content);
     txtVolume->setObjectName(QStringLiteral("txtVolume"));
     txtVolume->setToolTip(QStringLiteral("0 — без звука, иначе громкость до 100"));
     txtVolume->setGeometry(200, 250, 49, 19);
@@ -263,11 +264,11 @@ void FrmControls::BuildControls() {
     lblRefused->setWordWrap(true);
     lblRefused->setStyleSheet(QStringLiteral("color: #c00000"));
 
-    cmdSave = new QPushButton(QStringLiteral("Сохранить"), content_);
+    cmdSave = new QPushButton(QStringLiteral("Сохранить"), m_content);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setFocusPolicy(Qt::StrongFocus);
     cmdSave->setAutoDefault(true);
-    cmdSave->setGeometry(0, kClientHeight - 25, kClientWidth, 25);
+    cmdSave->setGeometry(0, ClientHeight - 25, ClientWidth, 25);
 }
 
 void FrmControls::SetFocusOrder() {
@@ -285,7 +286,7 @@ void FrmControls::SetFocusOrder() {
 
 void FrmControls::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!loaded_) LoadSettings();
+    if (!m_loaded) LoadSettings();
 }
 
 void FrmControls::keyPressEvent(QKeyEvent* event) {
@@ -297,7 +298,7 @@ void FrmControls::keyPressEvent(QKeyEvent* event) {
 }
 
 void FrmControls::LoadSettings() {
-    loaded_ = true;
+    m_loaded = true;
     const std::filesystem::path file = ControlsFile();
     std::string content;
     struct stat info {};
@@ -305,11 +306,11 @@ void FrmControls::LoadSettings() {
         failure && ::lstat(file.c_str(), &info) == 0) {
         const QString text =
             QStringLiteral("Не удалось прочитать ") + FromPath(file) + QStringLiteral(": ") + Reason(failure);
-        QTimer::singleShot(0, this, [this, text] { warn_(this, QStringLiteral("Не прочитано"), text); });
+        QTimer::singleShot(0, this, [this, text] { m_warn(this, QStringLiteral("Не прочитано"), text); });
     }
     const ExtraSettingsRead load = ReadExtraSettingsFile(file);
     const ExtraSettings& s = load.Settings;
-    keys_ = s.Keys;
+    m_keys = s.Keys;
     for (std::size_t i = 0; i < BindingCount; ++i) ShowBinding(i, QString());
     cmbFirstPad->setCurrentIndex(s.FirstPadPlays - 1);
     chkRumble->setChecked(s.Rumble);
@@ -341,26 +342,26 @@ void FrmControls::ShowRefusal(const QString& text) {
 
 // A key read from the file is named by the display's layout; one pressed here by what Qt said of it.
 void FrmControls::ShowBinding(std::size_t index, const QString& layoutName) {
-    const KeyName* key = KeyByScan(keys_[index]);
+    const KeyName* key = KeyByScan(m_keys[index]);
     QString name = layoutName;
-    if (name.isEmpty() && key != nullptr) name = layout_.NameOf(key->Evdev);
+    if (name.isEmpty() && key != nullptr) name = m_layout.NameOf(key->Evdev);
     if (name.isEmpty() && key != nullptr) name = Latin1(key->SdlName);
     cmdKeys[index]->ShowKey(name);
 }
 
 void FrmControls::UseLayout(LayoutKeyNames layout) {
-    layout_ = std::move(layout);
+    m_layout = std::move(layout);
     for (std::size_t i = 0; i < BindingCount; ++i) ShowBinding(i, QString());
 }
 
 // The game would refuse the same keys at its start; refusing them here shows why at once.
 void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& layoutName) {
     const KeyName* key = KeyByEvdev(evdev);
-    QString name = layoutName.isEmpty() && key ? layout_.NameOf(key->Evdev) : layoutName;
+    QString name = layoutName.isEmpty() && key ? m_layout.NameOf(key->Evdev) : layoutName;
     if (name.isEmpty() && key != nullptr) name = Latin1(key->SdlName);
     // A key another binding holds is refused here, never taken from it: the file's rule of which binding gives
     // way is for bindings that were already made.
-    const BindingCheck check = CheckBinding(keys_, index, key);
+    const BindingCheck check = CheckBinding(m_keys, index, key);
     switch (check.Fault) {
         case BindingFault::UnknownKey: ShowRefusal(QStringLiteral("Эту клавишу игра не знает: не принята")); return;
         case BindingFault::ReservedKey:
@@ -371,7 +372,7 @@ void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& lay
             return;
         case BindingFault::None: break;
     }
-    keys_[index] = key->Scan;
+    m_keys[index] = key->Scan;
     ShowBinding(index, layoutName);
     lblRefused->clear();
     lblRefused->setToolTip({});
@@ -379,9 +380,9 @@ void FrmControls::OnKeyCaptured(std::size_t index, int evdev, const QString& lay
 
 // One click is one replace of the file; a cap or a volume the game would not take is left out and said so.
 void FrmControls::SaveSettings() {
-    if (!loaded_) LoadSettings();
+    if (!m_loaded) LoadSettings();
     ExtraSettings s;
-    s.Keys = keys_;
+    s.Keys = m_keys;
     s.FirstPadPlays = cmbFirstPad->currentIndex() + 1;
     s.Rumble = chkRumble->isChecked();
     s.Windowed = chkWindowed->isChecked();
@@ -397,16 +398,16 @@ void FrmControls::SaveSettings() {
     if (failure) {
         const QString file =
             ControlsFile().empty() ? QStringLiteral("~/.config/zarvo/zarvo.cfg") : FromPath(ControlsFile());
-        warn_(this, QStringLiteral("Не сохранено"),
-              QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") + Reason(failure));
+        m_warn(this, QStringLiteral("Не сохранено"),
+               QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") + Reason(failure));
     } else if (!rate || !volume) {
         QStringList refused;
         if (!rate)
             refused << QStringLiteral("«Ограничение кадров» = %1 — можно %2")
                            .arg(Quoted(txtFrameRate->text()), FrameRateRangeText());
         if (!volume) refused << QStringLiteral("«Звук» = %1 — можно от 0 до 100").arg(Quoted(txtVolume->text()));
-        warn_(this, QStringLiteral("Сохранено не всё"),
-              QStringLiteral("Не сохранено: %1. Остальное сохранено.").arg(refused.join(QStringLiteral("; "))));
+        m_warn(this, QStringLiteral("Сохранено не всё"),
+               QStringLiteral("Не сохранено: %1. Остальное сохранено.").arg(refused.join(QStringLiteral("; "))));
     }
 }
 
@@ -414,9 +415,9 @@ void FrmControls::SaveSettings() {
 std::error_code FrmControls::Store(const std::vector<ProfileEntry>& entries) const {
     const std::filesystem::path file = ControlsFile();
     if (file.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
-    if (paths_.portable) return WriteProfileStrings(entries, file, paths_.stateFolder);
+    if (m_paths.portable) return WriteProfileStrings(entries, file, m_paths.stateFolder);
     const std::error_code created = CreateFromShippedDefault({}, file, entries);
-    return created == std::errc::file_exists ? WriteProfileStrings(entries, file, paths_.stateFolder) : created;
+    return created == std::errc::file_exists ? WriteProfileStrings(entries, file, m_paths.stateFolder) : created;
 }
 
 }  // namespace zarvo::config

@@ -27,7 +27,7 @@ class KeyButton : public QPushButton {
 
 public:
     explicit KeyButton(QWidget* parent = nullptr);
-    bool Capturing() const { return capturing_; }
+    bool Capturing() const { return m_capturing; }
     void StartCapture();
     void StopCapture();
     void ShowKey(const QString& text);
@@ -41,8 +41,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    bool capturing_ = false;
-    QString shown_;
+    bool m_capturing = false;
+    QString m_shown;
 };
 
 class FrmControls : public QWidget {
@@ -77,13 +77,13 @@ private:
     void SaveSettings();
     std::error_code Store(const std::vector<ProfileEntry>& entries) const;
 
-    InstallPaths paths_;
-    Warning warn_;
-    LayoutKeyNames layout_;
-    bool loaded_ = false;
-    BindingScans keys_ = DefaultBindingScans;
+    InstallPaths m_paths;
+    Warning m_warn;
+    LayoutKeyNames m_layout;
+    bool m_loaded = false;
+    BindingScans m_keys = DefaultBindingScans;
 
-    QWidget* content_ = nullptr;  // every control; in a scrolling view on a screen too small for it
+    QWidget* m_content = nullptr;  // every control; in a scrolling view on a screen too small for it
     std::array<KeyButton*, BindingCount> cmdKeys{};
     QComboBox* cmbFirstPad = nullptr;
     QCheckBox* chkRumble = nullptr;

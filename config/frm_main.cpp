@@ -29,15 +29,16 @@
 #include "failure_text.h"
 #include "first_save.h"
 #include "fit_text.h"
+#include "tool_window.h"
 #include "profile_file.h"
 #include "system_charset.h"
 
 namespace zarvo::config {
 namespace {
 
-constexpr int kClientWidth = 313;
-constexpr int kClientHeight = 241;
-constexpr std::size_t kValueBufferLimit = 127;
+constexpr int ClientWidth = 313;
+constexpr int ClientHeight = 241;
+constexpr std::size_t ValueBufferLimit = 127;
 
 std::filesystem::path ToPath(const QString& file) {
     return std::filesystem::path(QFile::encodeName(file).toStdString());
@@ -54,13 +55,13 @@ QString FromSystem(std::string_view text) { return QString::fromStdString(FromSy
 // The profile writer stores an empty value as a single blank.
 std::string ValueForWriter(std::string value) { return value.empty() ? std::string(" ") : value; }
 
-const QString kGame = QStringLiteral("Game");
-const QString kScreen = QStringLiteral("Screen");
-constexpr std::array<const char*, 3> kTextKeys{"TimeLimit", "FragLimit", "SpeedLimit"};
+const QString Game = QStringLiteral("Game");
+const QString Screen = QStringLiteral("Screen");
+constexpr std::array<const char*, 3> TextKeys{"TimeLimit", "FragLimit", "SpeedLimit"};
 // The fields of those keys as their labels name them.
-const std::array<QString, 3> kTextFields{QStringLiteral("«Ограничение по времени»"),
-                                         QStringLiteral("«Ограничение по очкам»"),
-                                         QStringLiteral("«Ограничение скорости мяча»")};
+const std::array<QString, 3> TextFields{QStringLiteral("«Ограничение по времени»"),
+                                        QStringLiteral("«Ограничение по очкам»"),
+                                        QStringLiteral("«Ограничение скорости мяча»")};
 
 QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -75,14 +76,12 @@ FrmMain::FrmMain(QString programFolder, Warning warn, QWidget* parent)
     : FrmMain(DecideInstallPaths(SystemPathInputs(ToPath(programFolder))), std::move(warn), parent) {}
 
 FrmMain::FrmMain(InstallPaths paths, Warning warn, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      paths_(std::move(paths)),
-      warn_(std::move(warn)) {
+    : QWidget(parent, ToolWindowFlags), m_paths(std::move(paths)), m_warn(std::move(warn)) {
     setObjectName(QStringLiteral("frmMain"));
-    setAttribute(Qt::WA_QuitOnClose);  // Qt leaves tool windows out of quitting; this one is the program
+    MakeToolWindow(*this);
     setWindowTitle(QStringLiteral("Настройки"));
     setWindowIcon(AppIcon());
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(ClientWidth, ClientHeight);
     setFont(CaptionFont(false));  // every control without a font of its own takes this one
     BuildControls();
     FitTexts(this);
@@ -118,7 +117,7 @@ void FrmMain::BuildControls() {
     cmbResol->setEditable(true);
     cmbResol->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes a fourth item
     cmbResol->setCompleter(nullptr);                 // nor is it completed into an item behind the user's back
-    for (const Resolution& resolution : kResolutions) {
+    for (const Resolution& resolution : Resolutions) {
         cmbResol->addItem(Latin1(resolution.item));
     }
     cmbResol->setCurrentIndex(-1);
@@ -148,7 +147,7 @@ void FrmMain::BuildControls() {
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdSave->setFocusPolicy(Qt::StrongFocus);
     cmdSave->setAutoDefault(true);  // Enter presses the focused button, as Space does
-    cmdSave->setGeometry(0, 216, kClientWidth, 25);
+    cmdSave->setGeometry(0, 216, ClientWidth, 25);
 }
 
 void FrmMain::SetFocusOrder() {
@@ -163,7 +162,7 @@ void FrmMain::SetFocusOrder() {
 // (no window manager, or one that stops focus stealing) must still show the file's values.
 void FrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!loaded_) {
+    if (!m_loaded) {
         LoadSettings();
     }
 }
@@ -176,7 +175,7 @@ void FrmMain::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-QString FrmMain::SettingsFile() const { return FromPath(paths_.settingsFile); }
+QString FrmMain::SettingsFile() const { return FromPath(m_paths.settingsFile); }
 
 // The profile reader's rule: a value longer than its 128-character buffer holds is cut to 126 bytes.
 std::string FrmMain::ReadKey(std::string_view content, const QString& section, const QString& key,
@@ -184,23 +183,23 @@ std::string FrmMain::ReadKey(std::string_view content, const QString& section, c
     // The value may be the fallback itself: every text it may point into lives to the return.
     const std::string sectionText = ToSystem(section), keyText = ToSystem(key), fallbackText = ToSystem(fallback);
     const std::string_view value = FindProfileValue(content, sectionText, keyText, fallbackText);
-    return std::string(value.substr(0, std::min(value.size(), kValueBufferLimit - 1)));
+    return std::string(value.substr(0, std::min(value.size(), ValueBufferLimit - 1)));
 }
 
 // One read of the file for all five values. A file that is there but cannot be read is said so, instead of
 // the warning about the resolution its missing values would bring.
 void FrmMain::LoadSettings() {
-    loaded_ = true;
-    const std::filesystem::path file = SettingsFileToRead(paths_);
+    m_loaded = true;
+    const std::filesystem::path file = SettingsFileToRead(m_paths);
     std::string content;
     const std::error_code failure = file.empty() ? std::error_code{} : ReadProfileFile(file, content);
     struct stat info {};
     const bool unreadable = failure && ::lstat(file.c_str(), &info) == 0;
-    sldBounce->setValue(SliderPosition(ReadKey(content, kGame, QStringLiteral("Bouncing"), QStringLiteral("0.8"))));
-    for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
-        LoadText(i, ReadKey(content, kGame, QString::fromLatin1(kTextKeys[i]), QStringLiteral("0")));
+    sldBounce->setValue(SliderPosition(ReadKey(content, Game, QStringLiteral("Bouncing"), QStringLiteral("0.8"))));
+    for (std::size_t i = 0; i < TextKeys.size(); ++i) {
+        LoadText(i, ReadKey(content, Game, QString::fromLatin1(TextKeys[i]), QStringLiteral("0")));
     }
-    const std::string dispX = ReadKey(content, kScreen, QStringLiteral("dispX"), QStringLiteral("0"));
+    const std::string dispX = ReadKey(content, Screen, QStringLiteral("dispX"), QStringLiteral("0"));
     if (unreadable) {
         ShowResolution(dispX, QStringLiteral("Не удалось прочитать ") + FromPath(file) + QStringLiteral(": ") +
                                   QString::fromStdString(FailureReason(failure)));
@@ -210,9 +209,9 @@ void FrmMain::LoadSettings() {
 }
 
 void FrmMain::LoadText(std::size_t index, std::string bytes) {
-    LoadedText& loaded = loadedTexts_[index];
+    LoadedText& loaded = m_loadedTexts[index];
     loaded.bytes = std::move(bytes);
-    QLineEdit* box = *textBoxes_[index];
+    QLineEdit* box = *m_textBoxes[index];
     box->setText(FromSystem(loaded.bytes));
     loaded.shown = box->text();
 }
@@ -226,11 +225,11 @@ void FrmMain::ShowResolution(const std::string& dispX, const QString& readFailur
     // Once the dialog is on the screen, so the box does not stand there alone.
     QTimer::singleShot(0, this, [this, readFailure] {
         if (!readFailure.isEmpty()) {
-            warn_(this, QStringLiteral("Не прочитано"), readFailure);
+            m_warn(this, QStringLiteral("Не прочитано"), readFailure);
             return;
         }
-        warn_(this, QStringLiteral("Не беспокойтесь!"),
-              QStringLiteral("В config.cfg прописанно разрешение не предусмотренное видеокартой разработчика :)"));
+        m_warn(this, QStringLiteral("Не беспокойтесь!"),
+               QStringLiteral("В config.cfg прописанно разрешение не предусмотренное видеокартой разработчика :)"));
     });
 }
 
@@ -241,25 +240,25 @@ int32_t FrmMain::WriteKey(const QString& SectionName, const QString& KeyName, QS
 }
 
 std::string FrmMain::StoredText(std::size_t index) const {
-    const LoadedText& loaded = loadedTexts_[index];
-    const QString text = (*textBoxes_[index])->text();
+    const LoadedText& loaded = m_loadedTexts[index];
+    const QString text = (*m_textBoxes[index])->text();
     return ValueForWriter(text == loaded.shown ? loaded.bytes : ToSystem(text));
 }
 
 // One click is one replace of the file, so a crash never leaves half a save. A value that would break its
 // line is left out and the others are saved; the user is told which, or why nothing was saved.
 void FrmMain::SaveSettings() {
-    if (!loaded_) {
+    if (!m_loaded) {
         LoadSettings();  // a click that beats the first showing must not write the empty controls
     }
     std::vector<ProfileEntry> entries{{"Game", "Bouncing", BouncingText(sldBounce->value())}};
     QStringList refused;
-    for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    for (std::size_t i = 0; i < TextKeys.size(); ++i) {
         std::string value = StoredText(i);
         if (FitsOnOneLine(value)) {
-            entries.push_back({"Game", kTextKeys[i], std::move(value)});
+            entries.push_back({"Game", TextKeys[i], std::move(value)});
         } else {
-            refused << kTextFields[i];
+            refused << TextFields[i];
         }
     }
     if (const std::optional<Resolution> resolution = SelectedResolution()) {
@@ -270,28 +269,29 @@ void FrmMain::SaveSettings() {
     if (failure) {
         // Without any home there is no path to name; the file's place is given as the user knows it.
         const QString file =
-            paths_.settingsFile.empty() ? QStringLiteral("~/.config/zarvo/config.cfg") : SettingsFile();
-        warn_(this, QStringLiteral("Не сохранено"),
-              QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
-                  QString::fromStdString(FailureReason(failure)));
+            m_paths.settingsFile.empty() ? QStringLiteral("~/.config/zarvo/config.cfg") : SettingsFile();
+        m_warn(this, QStringLiteral("Не сохранено"),
+               QStringLiteral("Не удалось сохранить ") + file + QStringLiteral(": ") +
+                   QString::fromStdString(FailureReason(failure)));
     } else if (!refused.isEmpty()) {
-        warn_(this, QStringLiteral("Сохранено не всё"),
-              QStringLiteral("Не сохранено: %1 — значение не может содержать перевод строки. Остальное сохранено.")
-                  .arg(refused.join(QStringLiteral(", "))));
+        m_warn(this, QStringLiteral("Сохранено не всё"),
+               QStringLiteral("Не сохранено: %1 — значение не может содержать перевод строки. Остальное сохранено.")
+                   .arg(refused.join(QStringLiteral(", "))));
     }
 }
 
 // An installed copy makes the user's file from the shipped default at its first save, so keys the dialog
 // never shows (dispCols, cursor) and the comments carry over; once the file exists it is edited like any.
 std::error_code FrmMain::StoreEntries(std::span<const ProfileEntry> entries) const {
-    if (paths_.portable) {
-        return WriteProfileStrings(entries, paths_.settingsFile, paths_.stateFolder);
+    if (m_paths.portable) {
+        return WriteProfileStrings(entries, m_paths.settingsFile, m_paths.stateFolder);
     }
-    if (paths_.settingsFile.empty()) {
+    if (m_paths.settingsFile.empty()) {
         return std::make_error_code(std::errc::no_such_file_or_directory);  // no home at all: nothing to save to
     }
-    const std::error_code created = CreateFromShippedDefault(paths_.defaultSettingsFile, paths_.settingsFile, entries);
-    return created == std::errc::file_exists ? WriteProfileStrings(entries, paths_.settingsFile, paths_.stateFolder)
+    const std::error_code created =
+        CreateFromShippedDefault(m_paths.defaultSettingsFile, m_paths.settingsFile, entries);
+    return created == std::errc::file_exists ? WriteProfileStrings(entries, m_paths.settingsFile, m_paths.stateFolder)
                                              : created;
 }
 

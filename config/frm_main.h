@@ -70,10 +70,10 @@ private:
         std::string bytes;
     };
 
-    InstallPaths paths_;
-    Warning warn_;
-    bool loaded_ = false;
-    std::array<LoadedText, 3> loadedTexts_{};
+    InstallPaths m_paths;
+    Warning m_warn;
+    bool m_loaded = false;
+    std::array<LoadedText, 3> m_loadedTexts{};
 
     std::array<QLabel*, 6> lbls{};
     QComboBox* cmbResol = nullptr;
@@ -81,7 +81,7 @@ private:
     QLineEdit* txtTime = nullptr;
     QLineEdit* txtFrags = nullptr;
     QLineEdit* txtSpeed = nullptr;
-    std::array<QLineEdit**, 3> textBoxes_{&txtTime, &txtFrags, &txtSpeed};
+    std::array<QLineEdit**, 3> m_textBoxes{&txtTime, &txtFrags, &txtSpeed};
     QPushButton* cmdSave = nullptr;
 };
 

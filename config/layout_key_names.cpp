@@ -13,13 +13,13 @@ namespace zarvo::config {
 namespace {
 
 // X keycodes are the evdev codes plus 8.
-constexpr int kEvdevOffset = 8;
+constexpr int EvdevOffset = 8;
 
 // The server's rules, model, layout, variant and options, as NUL-separated texts on the root window.
 std::vector<std::string> RulesNames(xcb_connection_t* connection) {
-    constexpr std::string_view kAtom = "_XKB_RULES_NAMES";
+    constexpr std::string_view Atom = "_XKB_RULES_NAMES";
     xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, kAtom.size(), kAtom.data()), nullptr);
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, Atom.size(), Atom.data()), nullptr);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (atom == nullptr || atom->atom == XCB_ATOM_NONE || screen == nullptr) {
         free(atom);
@@ -69,21 +69,21 @@ LayoutKeyNames LayoutKeyNames::ForApplication() {
 LayoutKeyNames LayoutKeyNames::ForLayout(const std::string& layout, const std::string& variant,
                                          const std::string& model) {
     LayoutKeyNames names;
-    names.context_.reset(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
-    if (!names.context_) return {};
-    xkb_context_set_log_level(names.context_.get(), XKB_LOG_LEVEL_CRITICAL);
+    names.m_context.reset(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+    if (!names.m_context) return {};
+    xkb_context_set_log_level(names.m_context.get(), XKB_LOG_LEVEL_CRITICAL);
     const xkb_rule_names rules{nullptr, model.empty() ? nullptr : model.c_str(), layout.c_str(),
                                variant.empty() ? nullptr : variant.c_str(), nullptr};
-    names.keymap_.reset(xkb_keymap_new_from_names(names.context_.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
-    if (!names.keymap_) return {};
-    names.state_.reset(xkb_state_new(names.keymap_.get()));
-    if (!names.state_) return {};
+    names.m_keymap.reset(xkb_keymap_new_from_names(names.m_context.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!names.m_keymap) return {};
+    names.m_state.reset(xkb_state_new(names.m_keymap.get()));
+    if (!names.m_state) return {};
     return names;
 }
 
 QString LayoutKeyNames::NameOf(int evdev) const {
-    if (!state_ || evdev < 0) return {};
-    const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_.get(), static_cast<xkb_keycode_t>(evdev + kEvdevOffset));
+    if (!m_state || evdev < 0) return {};
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(m_state.get(), static_cast<xkb_keycode_t>(evdev + EvdevOffset));
     // The keypad's digits would look like the main row's.
     if (sym >= XKB_KEY_KP_Space && sym <= XKB_KEY_KP_9) return {};
     const char32_t code = xkb_keysym_to_utf32(sym);

@@ -37,9 +37,9 @@ private:
         void operator()(xkb_keymap* p) const;
         void operator()(xkb_state* p) const;
     };
-    std::unique_ptr<xkb_context, Deleter> context_;
-    std::unique_ptr<xkb_keymap, Deleter> keymap_;
-    std::unique_ptr<xkb_state, Deleter> state_;
+    std::unique_ptr<xkb_context, Deleter> m_context;
+    std::unique_ptr<xkb_keymap, Deleter> m_keymap;
+    std::unique_ptr<xkb_state, Deleter> m_state;
 };
 
 }  // namespace zarvo::config

@@ -56,19 +56,19 @@ std::error_code NotRegular(mode_t mode) { return Error(S_ISDIR(mode) ? EISDIR : 
 // Closes a descriptor on every way out.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd) : m_fd(fd) {}
     ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (m_fd >= 0) {
+            ::close(m_fd);
         }
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 bool WriteAllAt(int fd, std::string_view data, off_t offset) {
@@ -138,7 +138,7 @@ std::error_code ReplaceFile(const std::filesystem::path& file, const struct stat
         return LastError();
     }
     Descriptor fd(made);
-    const auto give_up = [&](Replace next) {
+    const auto giveUp = [&](Replace next) {
         const std::error_code failure = LastError();
         ::unlink(temp.c_str());
         outcome = next;
@@ -149,7 +149,7 @@ std::error_code ReplaceFile(const std::filesystem::path& file, const struct stat
         mode = old->st_mode & 07777;
         if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
             ::fchown(fd.Get(), old->st_uid, old->st_gid) != 0) {
-            return give_up(Replace::InPlaceInstead);  // only the file itself still has its owner
+            return giveUp(Replace::InPlaceInstead);  // only the file itself still has its owner
         }
     } else {
         const mode_t mask = ::umask(0);  // the tool is single-threaded, so reading the mask this way is safe
@@ -158,7 +158,7 @@ std::error_code ReplaceFile(const std::filesystem::path& file, const struct stat
     }
     if (::fchmod(fd.Get(), mode) != 0 || !WriteAllAt(fd.Get(), content, 0) || ::fsync(fd.Get()) != 0 ||
         ::rename(temp.c_str(), file.c_str()) != 0) {
-        return give_up(Replace::Done);
+        return giveUp(Replace::Done);
     }
     SyncFolder(folder);
     return {};
@@ -240,8 +240,8 @@ Placement Place(std::string_view content, const std::vector<const ProfileEntry*>
     }
     place.sectionLast.resize(place.sections.size());
     std::vector<std::size_t> wanted;  // the entries of the current section still without their line
-    constexpr std::size_t kNone = std::string_view::npos;
-    std::size_t firstOccurrence = kNone;  // GCC 12 misreads an optional here as used uninitialised
+    constexpr std::size_t NotFound = std::string_view::npos;
+    std::size_t firstOccurrence = NotFound;  // GCC 12 misreads an optional here as used uninitialised
     for (settings_text::SettingsLines lines(content); !lines.AtEnd();) {
         const Line line = lines.Next();
         const std::string_view text = lines.TextOf(line);
@@ -249,7 +249,7 @@ Placement Place(std::string_view content, const std::vector<const ProfileEntry*>
             const std::string_view name = SectionName(text);
             const auto known = std::find(place.sections.begin(), place.sections.end(), name);
             const std::size_t section = static_cast<std::size_t>(known - place.sections.begin());
-            firstOccurrence = kNone;
+            firstOccurrence = NotFound;
             wanted.clear();
             if (known == place.sections.end()) {
                 continue;
@@ -265,7 +265,7 @@ Placement Place(std::string_view content, const std::vector<const ProfileEntry*>
             }
             continue;
         }
-        if (firstOccurrence != kNone && !text.empty()) {
+        if (firstOccurrence != NotFound && !text.empty()) {
             place.sectionLast[firstOccurrence] = line;
         }
         std::erase_if(wanted, [&](std::size_t i) {

@@ -28,7 +28,7 @@ std::string BouncingText(int position) {
 
 std::optional<Resolution> ResolutionForWidth(std::string_view dispX) {
     const std::string_view width = settings_text::TrimBlanks(dispX);
-    for (const Resolution& resolution : kResolutions) {
+    for (const Resolution& resolution : Resolutions) {
         if (resolution.width == width) {
             return resolution;
         }
@@ -38,7 +38,7 @@ std::optional<Resolution> ResolutionForWidth(std::string_view dispX) {
 
 std::optional<Resolution> ResolutionForItem(std::string_view itemText) {
     const std::string_view item = settings_text::TrimBlanks(itemText);
-    for (const Resolution& resolution : kResolutions) {
+    for (const Resolution& resolution : Resolutions) {
         if (resolution.item == item) {
             return resolution;
         }

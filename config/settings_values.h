@@ -25,7 +25,7 @@ struct Resolution {
     std::string_view height;
 };
 
-inline constexpr std::array<Resolution, 3> kResolutions{{
+inline constexpr std::array<Resolution, 3> Resolutions{{
     {"640x480", "640", "480"},
     {"800x600", "800", "600"},
     {"1024x768", "1024", "768"},

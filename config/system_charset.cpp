@@ -10,25 +10,25 @@
 namespace zarvo::config {
 namespace {
 
-constexpr std::string_view kUtf8 = "UTF-8";
+constexpr std::string_view Utf8 = "UTF-8";
 
 // Owns one iconv descriptor; an invalid one means the pair of sets is unknown.
 class Converter {
 public:
-    Converter(const std::string& from, const std::string& to) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+    Converter(const std::string& from, const std::string& to) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
     ~Converter() {
         if (Valid()) {
-            iconv_close(cd_);
+            iconv_close(m_cd);
         }
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return cd_; }
+    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return m_cd; }
 
 private:
-    iconv_t cd_;
+    iconv_t m_cd;
 };
 
 // Bytes of the UTF-8 character at the start of text that could not be converted: its lead byte and
@@ -42,10 +42,10 @@ std::size_t Utf8Length(const char* text, std::size_t left) {
 }
 
 std::string Substitute(const std::string& from, const std::string& to) {
-    if (from == kUtf8) {
+    if (from == Utf8) {
         return "?";  // a character the target lacks
     }
-    Converter replacement(std::string(kUtf8), to);
+    Converter replacement(std::string(Utf8), to);
     std::string probe = "\xEF\xBF\xBD";  // U+FFFD
     char* in = probe.data();
     std::size_t inLeft = probe.size();
@@ -90,17 +90,17 @@ std::string ConvertCharset(std::string_view text, const std::string& from, const
         }
         // EILSEQ: a character the source set cannot decode or the target set cannot hold.
         result += Substitute(from, to);
-        const std::size_t step = from == kUtf8 ? Utf8Length(in, inLeft) : 1;
+        const std::size_t step = from == Utf8 ? Utf8Length(in, inLeft) : 1;
         in += step;
         inLeft -= step;
     }
     return result;
 }
 
-std::string ToSystemCharset(std::string_view utf8) { return ConvertCharset(utf8, std::string(kUtf8), SystemCharset()); }
+std::string ToSystemCharset(std::string_view utf8) { return ConvertCharset(utf8, std::string(Utf8), SystemCharset()); }
 
 std::string FromSystemCharset(std::string_view system) {
-    return ConvertCharset(system, SystemCharset(), std::string(kUtf8));
+    return ConvertCharset(system, SystemCharset(), std::string(Utf8));
 }
 
 }  // namespace zarvo::config

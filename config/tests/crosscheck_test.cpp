@@ -19,7 +19,7 @@
 namespace zarvo::config {
 namespace {
 
-const QByteArray kShipped =
+const QByteArray ShippedText =
     "[Screen]\r\ndispX = 1024\r\ndispY = 768\r\ndispCols = 32\r\n\r\n[Game]\r\nBouncing = 1\r\nTimeLimit = 5\r\n"
     "FragLimit = 10\r\nSpeedLimit = 20\r\n\r\n[Main]\r\ncursor = FALSE\r\n";
 
@@ -28,18 +28,18 @@ struct Key {
     const char* key;
 };
 
-constexpr std::array<Key, 9> kKeys{{{"Screen", "dispX"},
-                                    {"Screen", "dispY"},
-                                    {"Screen", "dispCols"},
-                                    {"Game", "Bouncing"},
-                                    {"Game", "TimeLimit"},
-                                    {"Game", "FragLimit"},
-                                    {"Game", "SpeedLimit"},
-                                    {"Main", "cursor"},
-                                    {"Game", "Missing"}}};
+constexpr std::array<Key, 9> Keys{{{"Screen", "dispX"},
+                                   {"Screen", "dispY"},
+                                   {"Screen", "dispCols"},
+                                   {"Game", "Bouncing"},
+                                   {"Game", "TimeLimit"},
+                                   {"Game", "FragLimit"},
+                                   {"Game", "SpeedLimit"},
+                                   {"Main", "cursor"},
+                                   {"Game", "Missing"}}};
 
 // Files whose lines the two programs could read differently if their rules drifted apart.
-const char* const kAwkwardFiles[] = {
+const char* const AwkwardFiles[] = {
     "[Screen]\r\ndispX = 800\r\n[Game]\r\nTimeLimit = 3\r\n",
     "[Screen]\ndispX = 800\ndispY=600\n[Game]\nBouncing =.5\n",
     "[Screen]\rdispX = 640\r[Main]\rcursor = false",
@@ -79,28 +79,28 @@ private slots:
     void gameReadsWhatTheToolWrote();
 
 private:
-    std::filesystem::path Folder() const { return std::filesystem::path(folder_->path().toStdString()); }
+    std::filesystem::path Folder() const { return std::filesystem::path(m_folder->path().toStdString()); }
     std::filesystem::path File() const { return Folder() / "kestrum" / "config.cfg"; }
     void Store(const QByteArray& content) const;
     bool Open();
     template <typename T>
     T* Find(const char* name) const {
-        return form_->findChild<T*>(QString::fromLatin1(name));
+        return m_form->findChild<T*>(QString::fromLatin1(name));
     }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<FrmMain> form_;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<FrmMain> m_form;
 };
 
 void CrossCheckTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("kestrum")));
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("kestrum")));
 }
 
 void CrossCheckTest::cleanup() {
-    form_.reset();
-    folder_.reset();
+    m_form.reset();
+    m_folder.reset();
 }
 
 void CrossCheckTest::Store(const QByteArray& content) const {
@@ -110,10 +110,10 @@ void CrossCheckTest::Store(const QByteArray& content) const {
 }
 
 bool CrossCheckTest::Open() {
-    form_ = std::make_unique<FrmMain>(PortablePaths(QFile::encodeName(folder_->path()).toStdString()),
-                                      [](QWidget*, const QString&, const QString&) {});
-    form_->show();
-    return QTest::qWaitForWindowActive(form_.get());
+    m_form = std::make_unique<FrmMain>(PortablePaths(QFile::encodeName(m_folder->path()).toStdString()),
+                                       [](QWidget*, const QString&, const QString&) {});
+    m_form->show();
+    return QTest::qWaitForWindowActive(m_form.get());
 }
 
 void CrossCheckTest::savedValuesReachTheGame_data() {
@@ -146,7 +146,7 @@ void CrossCheckTest::savedValuesReachTheGame() {
     QFETCH(QString, frags);
     QFETCH(QString, speed);
     QFETCH(QString, item);
-    Store(kShipped);
+    Store(ShippedText);
     QVERIFY(Open());
     Find<QSlider>("sldBounce")->setValue(position);
     Find<QLineEdit>("txtTime")->setText(time);
@@ -175,7 +175,7 @@ void CrossCheckTest::savedValuesReachTheGame() {
     QVERIFY(PointerTest(ReadSetting(Folder(), ConfigFile, "Main", "cursor")));
 
     // Opened again, the dialog shows what the game reads.
-    form_.reset();
+    m_form.reset();
     QVERIFY(Open());
     QCOMPARE(Find<QSlider>("sldBounce")->value(), position);
     for (const auto& [box, key] :
@@ -188,9 +188,9 @@ void CrossCheckTest::savedValuesReachTheGame() {
 }
 
 void CrossCheckTest::toolReadsWhatTheGameReads() {
-    for (const char* content : kAwkwardFiles) {
+    for (const char* content : AwkwardFiles) {
         Store(content);
-        for (const Key& key : kKeys) {
+        for (const Key& key : Keys) {
             const std::optional<std::string> game = GameValue(Folder(), key);
             QCOMPARE(ToolValue(File(), key), game.value_or("<default>"));
         }
@@ -198,18 +198,18 @@ void CrossCheckTest::toolReadsWhatTheGameReads() {
 }
 
 void CrossCheckTest::gameReadsWhatTheToolWrote() {
-    for (const char* content : kAwkwardFiles) {
-        for (const Key& written : kKeys) {
+    for (const char* content : AwkwardFiles) {
+        for (const Key& written : Keys) {
             Store(content);
-            std::array<std::optional<std::string>, kKeys.size()> before;
-            for (std::size_t i = 0; i < kKeys.size(); ++i) {
-                before[i] = GameValue(Folder(), kKeys[i]);
+            std::array<std::optional<std::string>, Keys.size()> before;
+            for (std::size_t i = 0; i < Keys.size(); ++i) {
+                before[i] = GameValue(Folder(), Keys[i]);
             }
             QVERIFY(WriteProfileString(written.section, written.key, "42", File()) != 0);
-            for (std::size_t i = 0; i < kKeys.size(); ++i) {
-                const bool same = std::string_view(kKeys[i].key) == written.key &&
-                                  std::string_view(kKeys[i].section) == written.section;
-                QCOMPARE(GameValue(Folder(), kKeys[i]), same ? std::optional<std::string>("42") : before[i]);
+            for (std::size_t i = 0; i < Keys.size(); ++i) {
+                const bool same = std::string_view(Keys[i].key) == written.key &&
+                                  std::string_view(Keys[i].section) == written.section;
+                QCOMPARE(GameValue(Folder(), Keys[i]), same ? std::optional<std::string>("42") : before[i]);
             }
         }
     }

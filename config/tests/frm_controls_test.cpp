@@ -29,7 +29,7 @@
 namespace zarvo::config {
 namespace {
 
-const QString kFailedTitle = QStringLiteral("Не сохранено");
+const QString FailedTitle = QStringLiteral("Не сохранено");
 
 std::filesystem::path ToStd(const QString& s) { return QFile::encodeName(s).toStdString(); }
 
@@ -81,37 +81,37 @@ private slots:
     void captionsFitWithAWiderFace();
 
 private:
-    QString File() const { return folder_->path() + "/kestrum/zarvo.cfg"; }
+    QString File() const { return m_folder->path() + "/kestrum/zarvo.cfg"; }
     void Write(const QByteArray& content) const;
     void Open(const InstallPaths& paths);
-    void Open() { Open(PortablePaths(ToStd(folder_->path()))); }
+    void Open() { Open(PortablePaths(ToStd(m_folder->path()))); }
     KeyButton* Key(std::size_t i) const {
-        return form_->findChild<KeyButton*>(QString::fromLatin1(BindingSettingNames[i].data()));
+        return m_form->findChild<KeyButton*>(QString::fromLatin1(BindingSettingNames[i].data()));
     }
-    QString Refused() const { return form_->findChild<QLabel*>(QStringLiteral("lblRefused"))->text(); }
+    QString Refused() const { return m_form->findChild<QLabel*>(QStringLiteral("lblRefused"))->text(); }
     void Press(std::size_t i, int evdev, int qtKey, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier);
-    void Save() { QTest::mouseClick(form_->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton); }
+    void Save() { QTest::mouseClick(m_form->findChild<QPushButton*>(QStringLiteral("cmdSave")), Qt::LeftButton); }
     template <class T>
     T* Child(const char* name) const {
-        return form_->findChild<T*>(QString::fromLatin1(name));
+        return m_form->findChild<T*>(QString::fromLatin1(name));
     }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<FrmControls> form_;
-    QStringList titles_;
-    QStringList texts_;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<FrmControls> m_form;
+    QStringList m_titles;
+    QStringList m_texts;
 };
 
 void FrmControlsTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("kestrum")));
-    titles_.clear();
-    texts_.clear();
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("kestrum")));
+    m_titles.clear();
+    m_texts.clear();
 }
 
 void FrmControlsTest::cleanup() {
-    form_.reset();
-    folder_.reset();
+    m_form.reset();
+    m_folder.reset();
 }
 
 void FrmControlsTest::Write(const QByteArray& content) const {
@@ -121,13 +121,13 @@ void FrmControlsTest::Write(const QByteArray& content) const {
 }
 
 void FrmControlsTest::Open(const InstallPaths& paths) {
-    form_ = std::make_unique<FrmControls>(paths, [this](QWidget*, const QString& title, const QString& text) {
-        titles_ << title;
-        texts_ << text;
+    m_form = std::make_unique<FrmControls>(paths, [this](QWidget*, const QString& title, const QString& text) {
+        m_titles << title;
+        m_texts << text;
     });
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));  // so the focus checks below mean something
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));  // so the focus checks below mean something
 }
 
 // A key as the X server delivers it: Qt's native scan code is the evdev code plus 8.
@@ -144,7 +144,7 @@ void FrmControlsTest::Press(std::size_t i, int evdev, int qtKey, const QString& 
 
 void FrmControlsTest::opensWithTheGamesDefaultsWithoutAFile() {
     Open();
-    QCOMPARE(form_->windowTitle(), QStringLiteral("Управление"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Управление"));
     const QStringList shown{"Left", "Right", "Up", "Down", "A", "D", "W", "S"};
     for (std::size_t i = 0; i < BindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
     QCOMPARE(Child<QComboBox>("cmbFirstPad")->currentIndex(), 1);
@@ -153,9 +153,9 @@ void FrmControlsTest::opensWithTheGamesDefaultsWithoutAFile() {
     QCOMPARE(Child<QLineEdit>("txtFrameRate")->text(), QStringLiteral("0"));
     QCOMPARE(Child<QLineEdit>("txtVolume")->text(), QStringLiteral("80"));
     QVERIFY(Refused().isEmpty());
-    QVERIFY(titles_.isEmpty());
+    QVERIFY(m_titles.isEmpty());
     QVERIFY(!QFile::exists(File()));  // opening writes nothing
-    QVERIFY(form_->findChild<QPushButton*>(QStringLiteral("cmdSave"))->hasFocus());
+    QVERIFY(m_form->findChild<QPushButton*>(QStringLiteral("cmdSave"))->hasFocus());
 }
 
 void FrmControlsTest::showsWhatTheGameReads_data() {
@@ -218,7 +218,7 @@ void FrmControlsTest::showsWhatTheGameReads() {
     QFETCH(QString, refused);
     QCOMPARE(Refused().isEmpty(), refused.isEmpty());
     QVERIFY2(Refused().contains(refused), qPrintable(Refused()));
-    QVERIFY(titles_.isEmpty());
+    QVERIFY(m_titles.isEmpty());
 }
 
 // Where the dialog once read through a buffer of 127 characters, a long value cut short could show another
@@ -247,7 +247,7 @@ void FrmControlsTest::aPressedKeyIsBoundByItsScanCodeAndShownByItsLayoutName() {
     QCOMPARE(Key(7)->text(), QStringLiteral("Space"));
     QVERIFY(Refused().isEmpty());
     Save();
-    QVERIFY(titles_.isEmpty());
+    QVERIFY(m_titles.isEmpty());
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
     QVERIFY(game.Errors.empty());
     QVERIFY(game.LogLines.empty());
@@ -292,7 +292,7 @@ void FrmControlsTest::refusesKeysTheGameWouldRefuse() {
     QCOMPARE(Key(index)->text(), before);
     QVERIFY(Key(index)->hasFocus());  // Tab did not move on
     Save();
-    QVERIFY(titles_.isEmpty());
+    QVERIFY(m_titles.isEmpty());
     QCOMPARE(LoadExtraSettings(ToStd(File())).Settings, ExtraSettings{});
     // The next accepted key clears the complaint.
     Press(index, 44, Qt::Key_Z, QStringLiteral("z"));
@@ -311,7 +311,7 @@ void FrmControlsTest::keysReadFromTheFileAreNamedByTheLayout() {
     Write("[Keys]\nPlayer1Left = Q\nPlayer1Right = Keypad 6\n");
     Open();
     QCOMPARE(Key(0)->text(), QStringLiteral("Q"));  // the offscreen platform has no layout: the table's names
-    form_->UseLayout(LayoutKeyNames::ForLayout("ru"));
+    m_form->UseLayout(LayoutKeyNames::ForLayout("ru"));
     const QStringList shown{"Й", "Keypad 6", "Up", "Down", "Ф", "В", "Ц", "Ы"};
     for (std::size_t i = 0; i < BindingCount; ++i) QCOMPARE(Key(i)->text(), shown[static_cast<int>(i)]);
     Press(1, 31, 0, QString());  // S, which player 2 has: named in the layout's own letter
@@ -365,14 +365,14 @@ void FrmControlsTest::savesWhatTheGameReadsBack() {
     Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral(" 144 "));
     Child<QLineEdit>("txtVolume")->setText(QStringLiteral("35"));
     Save();
-    QVERIFY(titles_.isEmpty());
+    QVERIFY(m_titles.isEmpty());
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
     QVERIFY(game.Errors.empty());
     QVERIFY(game.LogLines.empty());
     QCOMPARE(game.Settings, Expected({"A", "Right", "Up", "Down", "Q", "D", "W", "S"}, 1, false, true, 144, 35));
 
     // A second dialog shows what the first saved.
-    form_.reset();
+    m_form.reset();
     Open();
     QCOMPARE(Key(0)->text(), QStringLiteral("A"));
     QCOMPARE(Key(4)->text(), QStringLiteral("Q"));
@@ -406,7 +406,7 @@ void FrmControlsTest::aNewFileHoldsEveryKeyByItsTableName() {
     Press(7, 57, Qt::Key_Space, QStringLiteral(" "));
     QVERIFY(QFile::remove(File()));
     Save();
-    QVERIFY(titles_.isEmpty());
+    QVERIFY(m_titles.isEmpty());
     QFile file(File());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(),
@@ -422,9 +422,9 @@ void FrmControlsTest::failedSavesShowTheBox_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");  // %1: the file
-    QTest::newRow("no data folder") << "folder" << kFailedTitle
+    QTest::newRow("no data folder") << "folder" << FailedTitle
                                     << "Не удалось сохранить %1: нет такого файла или каталога";
-    QTest::newRow("read-only file") << "readonly" << kFailedTitle << "Не удалось сохранить %1: нет прав доступа";
+    QTest::newRow("read-only file") << "readonly" << FailedTitle << "Не удалось сохранить %1: нет прав доступа";
     QTest::newRow("a cap the game would not take")
         << "cap" << QStringLiteral("Сохранено не всё")
         << QStringLiteral("Не сохранено: «Ограничение кадров» = «20» — можно 0 (частота экрана) или от %2 до 1000. "
@@ -440,7 +440,7 @@ void FrmControlsTest::failedSavesShowTheBox() {
     QFETCH(QString, text);
     const QByteArray before("[Pads]\nRumble = 1\n[Display]\nMaxFrameRate = 60\n[Sound]\nVolume = 40\n");
     if (fault == "folder") {
-        QVERIFY(QDir(folder_->path() + "/kestrum").removeRecursively());
+        QVERIFY(QDir(m_folder->path() + "/kestrum").removeRecursively());
     } else {
         Write(before);
     }
@@ -450,10 +450,10 @@ void FrmControlsTest::failedSavesShowTheBox() {
     if (fault == "cap") Child<QLineEdit>("txtFrameRate")->setText(QStringLiteral("20"));
     if (fault == "volume") Child<QLineEdit>("txtVolume")->setText(QStringLiteral("120"));
     Save();
-    QCOMPARE(titles_, QStringList{title});
+    QCOMPARE(m_titles, QStringList{title});
     int lowest = 1;
     while (!AllowedFrameRate(lowest)) ++lowest;
-    QCOMPARE(texts_.front(), fault == "cap" ? text.arg(lowest) : text.arg(File()));
+    QCOMPARE(m_texts.front(), fault == "cap" ? text.arg(lowest) : text.arg(File()));
     const ExtraSettingsLoad game = LoadExtraSettings(ToStd(File()));
     if (fault == "cap" || fault == "volume") {
         QVERIFY(!game.Settings.Rumble);  // the rest is saved
@@ -469,16 +469,16 @@ void FrmControlsTest::failedSavesShowTheBox() {
 }
 
 void FrmControlsTest::installedCopyMakesItsSettingsFolder() {
-    const QString home = folder_->path() + "/home";
+    const QString home = m_folder->path() + "/home";
     QVERIFY(QDir().mkpath(home));
-    const InstallPaths paths = DecideInstallPaths(
-        {ToStd(folder_->path() + "/usr/games"), false, std::nullopt, std::nullopt, ToStd(home).string(), std::nullopt});
+    const InstallPaths paths = DecideInstallPaths({ToStd(m_folder->path() + "/usr/games"), false, std::nullopt,
+                                                   std::nullopt, ToStd(home).string(), std::nullopt});
     Open(paths);
-    QCOMPARE(form_->ControlsFile(), ToStd(home + "/.config/zarvo/zarvo.cfg"));
+    QCOMPARE(m_form->ControlsFile(), ToStd(home + "/.config/zarvo/zarvo.cfg"));
     Press(6, 17, Qt::Key_W, QStringLiteral("w"));  // refused: already player 2's up, nothing changes
     Child<QCheckBox>("chkWindowed")->setChecked(true);
     Save();
-    QVERIFY(titles_.isEmpty());
+    QVERIFY(m_titles.isEmpty());
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(home + "/.config/zarvo/zarvo.cfg").constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
@@ -487,19 +487,19 @@ void FrmControlsTest::installedCopyMakesItsSettingsFolder() {
     // The second save edits the file that the first one made.
     Child<QCheckBox>("chkWindowed")->setChecked(false);
     Save();
-    QVERIFY(titles_.isEmpty());
+    QVERIFY(m_titles.isEmpty());
     QVERIFY(!LoadExtraSettings(ToStd(home + "/.config/zarvo/zarvo.cfg")).Settings.Windowed);
     QVERIFY(!QFile::exists(home + "/.config/zarvo/config.cfg"));  // the other file is not the dialog's
 }
 
 void FrmControlsTest::withoutAHomeTheBoxNamesTheUsualPlace() {
     const InstallPaths paths = DecideInstallPaths(
-        {ToStd(folder_->path() + "/usr/games"), false, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        {ToStd(m_folder->path() + "/usr/games"), false, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     Open(paths);
     Save();
-    QCOMPARE(titles_, QStringList{kFailedTitle});
-    QVERIFY2(texts_.front().startsWith(QStringLiteral("Не удалось сохранить ~/.config/zarvo/zarvo.cfg: ")),
-             qPrintable(texts_.front()));
+    QCOMPARE(m_titles, QStringList{FailedTitle});
+    QVERIFY2(m_texts.front().startsWith(QStringLiteral("Не удалось сохранить ~/.config/zarvo/zarvo.cfg: ")),
+             qPrintable(m_texts.front()));
 }
 
 // Escape from any control closes the dialog as the close box does: nothing is saved.
@@ -510,15 +510,15 @@ void FrmControlsTest::escapeClosesWithoutSaving() {
     Child<QCheckBox>("chkRumble")->setChecked(false);
     for (const char* name : {"chkRumble", "txtFrameRate", "cmbFirstPad"}) {
         Child<QWidget>(name)->setFocus();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         QTest::keyClick(Child<QWidget>(name), Qt::Key_Escape);
-        QVERIFY2(!form_->isVisible(), name);
+        QVERIFY2(!m_form->isVisible(), name);
     }
     QFile file(File());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
-    QVERIFY(titles_.isEmpty());
+    QVERIFY(m_titles.isEmpty());
 }
 
 // However many bindings the file gets wrong and however long their names, the lines fit the label.
@@ -545,10 +545,10 @@ void FrmControlsTest::refusalLinesStayInTheirLabel() {
 void FrmControlsTest::fitsTheScreen() {
     Open();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(form_->width() + 8 <= screen.width() && form_->height() + 40 <= screen.height(),
+    QVERIFY2(m_form->width() + 8 <= screen.width() && m_form->height() + 40 <= screen.height(),
              qPrintable(QStringLiteral("%1x%2 on %3x%4")
-                            .arg(form_->width())
-                            .arg(form_->height())
+                            .arg(m_form->width())
+                            .arg(m_form->height())
                             .arg(screen.width())
                             .arg(screen.height())));
     QCOMPARE(Child<QScrollArea>("controlsView") != nullptr, screen.width() < 313 + 8 || screen.height() < 329 + 40);
@@ -557,7 +557,7 @@ void FrmControlsTest::fitsTheScreen() {
         view->ensureWidgetVisible(save);
         QCoreApplication::processEvents();
     } else {
-        QCOMPARE(form_->size(), QSize(313, 329));
+        QCOMPARE(m_form->size(), QSize(313, 329));
     }
     QVERIFY(!save->visibleRegion().isEmpty());
     QTest::mouseClick(save, Qt::LeftButton);
@@ -567,19 +567,19 @@ void FrmControlsTest::fitsTheScreen() {
 // A face wider than Tahoma stands in for it (a portable copy without it): every caption still fits its control.
 void FrmControlsTest::captionsFitWithAWiderFace() {
     Open();
-    for (QWidget* widget : form_->findChildren<QWidget*>()) {
+    for (QWidget* widget : m_form->findChildren<QWidget*>()) {
         QFont font = widget->font();
         font.setFamily(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(font.pointSizeF() * 1.3);  // wider still, so the fitting is needed for sure
         widget->setFont(font);
     }
-    FitTexts(form_.get());
-    for (QLabel* label : form_->findChildren<QLabel*>()) {
+    FitTexts(m_form.get());
+    for (QLabel* label : m_form->findChildren<QLabel*>()) {
         if (label->wordWrap() || label->text().isEmpty()) continue;
         QVERIFY2(QFontMetricsF(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width(),
                  qPrintable(label->text()));
     }
-    for (QAbstractButton* button : form_->findChildren<QAbstractButton*>()) {
+    for (QAbstractButton* button : m_form->findChildren<QAbstractButton*>()) {
         QVERIFY2(QFontMetricsF(button->font()).horizontalAdvance(button->text()) <= button->width(),
                  qPrintable(button->text()));
     }

@@ -27,11 +27,11 @@
 namespace zarvo::config {
 namespace {
 
-const QString kWarningTitle = QStringLiteral("Не беспокойтесь!");
-const QString kWarningText =
+const QString WarningTitle = QStringLiteral("Не беспокойтесь!");
+const QString WarningText =
     QStringLiteral("В config.cfg прописанно разрешение не предусмотренное видеокартой разработчика :)");
 
-const QString kFailedTitle = QStringLiteral("Не сохранено");
+const QString FailedTitle = QStringLiteral("Не сохранено");
 
 QByteArray System(const QString& text) { return QByteArray::fromStdString(ToSystemCharset(text.toStdString())); }
 
@@ -91,35 +91,35 @@ private slots:
     void closingEndsTheProgram();
 
 private:
-    QString FilePath() const { return folder_->path() + QStringLiteral("/kestrum/config.cfg"); }
+    QString FilePath() const { return m_folder->path() + QStringLiteral("/kestrum/config.cfg"); }
     void Store(const QByteArray& content) const;
     QByteArray Content() const;
     void Create();
     bool Open();
     template <typename T>
     T* Find(const char* name) const {
-        return form_->findChild<T*>(QString::fromLatin1(name));
+        return m_form->findChild<T*>(QString::fromLatin1(name));
     }
     QSlider* Slider() const { return Find<QSlider>("sldBounce"); }
     QComboBox* Combo() const { return Find<QComboBox>("cmbResol"); }
     QLineEdit* Box(const char* name) const { return Find<QLineEdit>(name); }
     void Save() const { QTest::mouseClick(Find<QPushButton>("cmdSave"), Qt::LeftButton); }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<FrmMain> form_;
-    QStringList warnings_;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<FrmMain> m_form;
+    QStringList m_warnings;
 };
 
 void FrmMainTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("kestrum")));
-    warnings_.clear();
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("kestrum")));
+    m_warnings.clear();
 }
 
 void FrmMainTest::cleanup() {
-    form_.reset();
-    folder_.reset();
+    m_form.reset();
+    m_folder.reset();
 }
 
 void FrmMainTest::Store(const QByteArray& content) const {
@@ -135,17 +135,17 @@ QByteArray FrmMainTest::Content() const {
 
 void FrmMainTest::Create() {
     // Always the portable copy, even where a case takes its kestrum folder away: these tests never reach a home.
-    const InstallPaths paths = PortablePaths(QFile::encodeName(folder_->path()).toStdString());
-    form_ = std::make_unique<FrmMain>(paths, [this](QWidget* parent, const QString& title, const QString& text) {
-        QCOMPARE(parent, form_.get());
-        warnings_ << title + QLatin1Char('|') + text;
+    const InstallPaths paths = PortablePaths(QFile::encodeName(m_folder->path()).toStdString());
+    m_form = std::make_unique<FrmMain>(paths, [this](QWidget* parent, const QString& title, const QString& text) {
+        QCOMPARE(parent, m_form.get());
+        m_warnings << title + QLatin1Char('|') + text;
     });
 }
 
 bool FrmMainTest::Open() {
     Create();
-    form_->show();
-    return QTest::qWaitForWindowActive(form_.get());
+    m_form->show();
+    return QTest::qWaitForWindowActive(m_form.get());
 }
 
 void FrmMainTest::loadsDefaultsAndWarnsWithoutFile() {
@@ -156,7 +156,7 @@ void FrmMainTest::loadsDefaultsAndWarnsWithoutFile() {
     QCOMPARE(Box("txtSpeed")->text(), QStringLiteral("0"));
     QCOMPARE(Combo()->currentIndex(), -1);
     QCOMPARE(Combo()->currentText(), QString());
-    QCOMPARE(warnings_, QStringList{kWarningTitle + QLatin1Char('|') + kWarningText});
+    QCOMPARE(m_warnings, QStringList{WarningTitle + QLatin1Char('|') + WarningText});
 
     Save();
     QCOMPARE(Content(), QByteArray("[Game]\r\nBouncing = .8\r\nTimeLimit = 0\r\nFragLimit = 0\r\nSpeedLimit = 0\r\n"));
@@ -165,8 +165,8 @@ void FrmMainTest::loadsDefaultsAndWarnsWithoutFile() {
     Save();
     QCOMPARE(Content(), QByteArray("[Game]\r\nBouncing = .8\r\nTimeLimit = 0\r\nFragLimit = 0\r\nSpeedLimit = 0\r\n"
                                    "[Screen]\r\ndispX = 1024\r\ndispY = 768\r\n"));
-    QVERIFY(form_->isVisible());
-    QCOMPARE(warnings_.size(), 1);
+    QVERIFY(m_form->isVisible());
+    QCOMPARE(m_warnings.size(), 1);
 }
 
 void FrmMainTest::loadsOnFirstShowingOnly() {
@@ -174,8 +174,8 @@ void FrmMainTest::loadsOnFirstShowingOnly() {
     Create();
     QCOMPARE(Box("txtTime")->text(), QString());  // nothing is read before the dialog is shown
 
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     QCOMPARE(Slider()->value(), 3);
     QCOMPARE(Box("txtTime")->text(), QStringLiteral("5"));
     QCOMPARE(Combo()->currentText(), QStringLiteral("640x480"));
@@ -185,14 +185,14 @@ void FrmMainTest::loadsOnFirstShowingOnly() {
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    form_->hide();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->hide();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     QCOMPARE(Slider()->value(), 3);
     QCOMPARE(Box("txtTime")->text(), QStringLiteral("5"));
-    QVERIFY(warnings_.isEmpty());
+    QVERIFY(m_warnings.isEmpty());
 }
 
 // Without a window manager, or with one that stops focus stealing, the dialog is shown but never active.
@@ -200,20 +200,20 @@ void FrmMainTest::loadsOnFirstShowingOnly() {
 // visible and not active, and must already show the file's values.
 void FrmMainTest::loadsWhenShownWithoutFocus() {
     Create();
-    form_->setAttribute(Qt::WA_ShowWithoutActivating);
-    form_->show();
-    QVERIFY(form_->isVisible());
-    QVERIFY(!form_->isActiveWindow());
+    m_form->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_form->show();
+    QVERIFY(m_form->isVisible());
+    QVERIFY(!m_form->isActiveWindow());
     QCOMPARE(Slider()->value(), 8);
     QCOMPARE(Box("txtTime")->text(), QStringLiteral("0"));
     QCOMPARE(Box("txtSpeed")->text(), QStringLiteral("0"));
-    QTRY_COMPARE(warnings_, QStringList{kWarningTitle + QLatin1Char('|') + kWarningText});
+    QTRY_COMPARE(m_warnings, QStringList{WarningTitle + QLatin1Char('|') + WarningText});
 
     Box("txtTime")->setText(QStringLiteral("42"));
     Find<QPushButton>("cmdSave")->click();
     QCOMPARE(Content(), QByteArray("[Game]\r\nBouncing = .8\r\nTimeLimit = 42\r\nFragLimit = 0\r\nSpeedLimit = 0\r\n"));
     QCOMPARE(Box("txtTime")->text(), QStringLiteral("42"));
-    QCOMPARE(warnings_.size(), 1);
+    QCOMPARE(m_warnings.size(), 1);
 }
 
 // cp1251 bytes under a UTF-8 locale cannot be shown; a save that did not touch them writes them back as they were.
@@ -226,19 +226,19 @@ void FrmMainTest::untouchedTextsKeepTheirBytes() {
     Save();
     QCOMPARE(Content(), "[Game]\r\nTimeLimit = " + cp1251 + "\r\nFragLimit = " + System(QStringLiteral("быстро")) +
                             "\r\nSpeedLimit = 3\r\nBouncing = .8\r\n[Screen]\r\ndispX = 800\r\ndispY = 600\r\n");
-    QVERIFY(warnings_.isEmpty());
+    QVERIFY(m_warnings.isEmpty());
 
     // A NUL inside a value, in an LF file: written back as read, never refused, and the file keeps its LF.
     const QByteArray withNul("[Game]\nTimeLimit = 5\0junk\nFragLimit = 1\n[Screen]\ndispX = 800\n", 61);
     Store(withNul);
-    form_.reset();
+    m_form.reset();
     QVERIFY(Open());
     Box("txtFrags")->setText(QStringLiteral("2"));
     Save();
     QCOMPARE(Content(), QByteArray("[Game]\nTimeLimit = 5\0junk\nFragLimit = 2\nBouncing = .8\nSpeedLimit = 0\n"
                                    "[Screen]\ndispX = 800\ndispY = 600\n",
                                    102));
-    QVERIFY(warnings_.isEmpty());
+    QVERIFY(m_warnings.isEmpty());
 }
 
 // A file that is there but cannot be read is said so at loading, not taken for a missing one; a failed save names
@@ -268,37 +268,37 @@ void FrmMainTest::failedSaveIsShown() {
         Store(shipped);
         QVERIFY(QFile::setPermissions(FilePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     } else if (setup == QStringLiteral("no folder")) {
-        QVERIFY(QDir(folder_->path()).rmdir(QStringLiteral("kestrum")));
+        QVERIFY(QDir(m_folder->path()).rmdir(QStringLiteral("kestrum")));
     } else if (setup == QStringLiteral("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(FilePath()).constData(), 0644), 0);
     } else if (setup == QStringLiteral("dangling")) {
         QVERIFY(QFile::link(QStringLiteral("gone.cfg"), FilePath()));
     } else {
-        QVERIFY(QDir(folder_->path()).mkpath(QStringLiteral("kestrum/config.cfg")));
+        QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("kestrum/config.cfg")));
     }
     QVERIFY(Open());
     if (setup == QStringLiteral("read-only")) {
         QTest::qWait(20);
-        QVERIFY(warnings_.isEmpty());
+        QVERIFY(m_warnings.isEmpty());
     } else if (readReason.isEmpty()) {
-        QTRY_COMPARE(warnings_, QStringList{kWarningTitle + QLatin1Char('|') + kWarningText});
+        QTRY_COMPARE(m_warnings, QStringList{WarningTitle + QLatin1Char('|') + WarningText});
     } else {
-        QTRY_COMPARE(warnings_, QStringList{QStringLiteral("Не прочитано|Не удалось прочитать ") + FilePath() +
-                                            QStringLiteral(": ") + readReason});
+        QTRY_COMPARE(m_warnings, QStringList{QStringLiteral("Не прочитано|Не удалось прочитать ") + FilePath() +
+                                             QStringLiteral(": ") + readReason});
     }
-    warnings_.clear();
+    m_warnings.clear();
     Box("txtTime")->setText(QStringLiteral("9"));
     Save();
     if (saveReason.isEmpty()) {
-        QVERIFY(warnings_.isEmpty());
+        QVERIFY(m_warnings.isEmpty());
     } else {
-        QCOMPARE(warnings_, QStringList{kFailedTitle + QLatin1Char('|') + QStringLiteral("Не удалось сохранить ") +
-                                        FilePath() + QStringLiteral(": ") + saveReason});
+        QCOMPARE(m_warnings, QStringList{FailedTitle + QLatin1Char('|') + QStringLiteral("Не удалось сохранить ") +
+                                         FilePath() + QStringLiteral(": ") + saveReason});
     }
     if (setup == QStringLiteral("read-only")) {
         QCOMPARE(Content(), shipped);
     }
-    QVERIFY(form_->isVisible());
+    QVERIFY(m_form->isVisible());
 }
 
 // A pasted line break would inject lines: that value is refused, the others are saved, and the user is told
@@ -312,8 +312,9 @@ void FrmMainTest::refusedValueLeavesTheOthersSaved() {
     Save();
     QCOMPARE(Content(), QByteArray("[Game]\r\nTimeLimit = 3\r\nFragLimit = 6\r\nBouncing = .8\r\nSpeedLimit = 0\r\n"
                                    "[Screen]\r\ndispX = 800\r\ndispY = 600\r\n"));
-    QCOMPARE(warnings_, QStringList{QStringLiteral("Сохранено не всё|Не сохранено: «Ограничение по времени» — значение "
-                                                   "не может содержать перевод строки. Остальное сохранено.")});
+    QCOMPARE(m_warnings,
+             QStringList{QStringLiteral("Сохранено не всё|Не сохранено: «Ограничение по времени» — значение "
+                                        "не может содержать перевод строки. Остальное сохранено.")});
 }
 
 // Escape from any control closes the dialog as the close box does: nothing is saved.
@@ -324,28 +325,28 @@ void FrmMainTest::escapeClosesWithoutSaving() {
     Box("txtTime")->setText(QStringLiteral("9"));
     for (QWidget* control : {static_cast<QWidget*>(Box("txtTime")), static_cast<QWidget*>(Combo()),
                              static_cast<QWidget*>(Slider()), static_cast<QWidget*>(Find<QPushButton>("cmdSave"))}) {
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         control->setFocus();
         QTest::keyClick(control, Qt::Key_Escape);
-        QVERIFY2(!form_->isVisible(), control->metaObject()->className());
+        QVERIFY2(!m_form->isVisible(), control->metaObject()->className());
     }
     QCOMPARE(Content(), shipped);
-    QVERIFY(warnings_.isEmpty());
+    QVERIFY(m_warnings.isEmpty());
 }
 
 void FrmMainTest::writeKeyStoresOneKey() {
     Store("[Game]\r\nTimeLimit = 3\r\n");
     Create();
-    QVERIFY(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), QString(), FilePath()) != 0);
-    QVERIFY(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("FragLimit"), QStringLiteral("много"), FilePath()) !=
-            0);
-    QCOMPARE(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("SpeedLimit"), QStringLiteral("1\r\n[Main]"),
-                             FilePath()),
+    QVERIFY(m_form->WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), QString(), FilePath()) != 0);
+    QVERIFY(m_form->WriteKey(QStringLiteral("Game"), QStringLiteral("FragLimit"), QStringLiteral("много"),
+                             FilePath()) != 0);
+    QCOMPARE(m_form->WriteKey(QStringLiteral("Game"), QStringLiteral("SpeedLimit"), QStringLiteral("1\r\n[Main]"),
+                              FilePath()),
              0);
     QCOMPARE(Content(), "[Game]\r\nTimeLimit =  \r\nFragLimit = " + System(QStringLiteral("много")) + "\r\n");
-    QCOMPARE(form_->WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), QStringLiteral("1"),
-                             folder_->path() + QStringLiteral("/missing/config.cfg")),
+    QCOMPARE(m_form->WriteKey(QStringLiteral("Game"), QStringLiteral("TimeLimit"), QStringLiteral("1"),
+                              m_folder->path() + QStringLiteral("/missing/config.cfg")),
              0);
 }
 
@@ -357,14 +358,14 @@ void FrmMainTest::labelsAreBoldAndControlsTakeTheDialogFont() {
     const QString family = QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))
                                ? QStringLiteral("Tahoma")
                                : QStringLiteral("DejaVu Sans");
-    QCOMPARE(QFontInfo(form_->font()).family(), family);
-    QCOMPARE(form_->font().pointSizeF(), 8.25);
-    QVERIFY(!form_->font().bold());
+    QCOMPARE(QFontInfo(m_form->font()).family(), family);
+    QCOMPARE(m_form->font().pointSizeF(), 8.25);
+    QVERIFY(!m_form->font().bold());
     for (QWidget* control : {static_cast<QWidget*>(Combo()), static_cast<QWidget*>(Box("txtTime")),
                              static_cast<QWidget*>(Find<QPushButton>("cmdSave"))}) {
-        QCOMPARE(control->font(), form_->font());
+        QCOMPARE(control->font(), m_form->font());
     }
-    const double regular = StemWidth(form_->font(), QLatin1Char('l'));
+    const double regular = StemWidth(m_form->font(), QLatin1Char('l'));
     for (int i = 0; i < 6; ++i) {
         QLabel* label = Find<QLabel>(qPrintable(QStringLiteral("lbls%1").arg(i)));
         QVERIFY(label);
@@ -425,7 +426,7 @@ void FrmMainTest::resolutionFromDispX() {
     QVERIFY(Open());
     QCOMPARE(Combo()->currentText(), shown);
     QCOMPARE(Combo()->currentIndex(), Combo()->findText(shown));
-    QCOMPARE(warnings_.size(), warned ? 1 : 0);
+    QCOMPARE(m_warnings.size(), warned ? 1 : 0);
 }
 
 void FrmMainTest::savesBouncingFromSlider_data() {
@@ -467,7 +468,7 @@ void FrmMainTest::keepsResolutionWithoutSelectedItem() {
     const QByteArray screen = "; hand-edited\r\n[Screen]\r\ndispX = 1280\r\ndispY = 1024\r\ndispCols = 32\r\n";
     Store(screen + "[Game]\r\nBouncing = .5\r\n");
     QVERIFY(Open());
-    QCOMPARE(warnings_.size(), 1);
+    QCOMPARE(m_warnings.size(), 1);
     Save();
     QCOMPARE(Content(), screen + "[Game]\r\nBouncing = .5\r\nTimeLimit = 0\r\nFragLimit = 0\r\nSpeedLimit = 0\r\n");
 }
@@ -557,7 +558,7 @@ void FrmMainTest::closingEndsTheProgram() {
     giveUp.setSingleShot(true);
     connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
     giveUp.start(5000);
-    QTimer::singleShot(0, form_.get(), &QWidget::close);
+    QTimer::singleShot(0, m_form.get(), &QWidget::close);
     QCOMPARE(QApplication::exec(), 0);
     QCOMPARE(Content(), before);  // nothing is saved on closing
 }

@@ -32,20 +32,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // The unprivileged user the permission cases run as when the tests run as root, as CI does.
-constexpr uid_t kUser = 65534;
-constexpr gid_t kUserGroup = 65534;
+constexpr uid_t User = 65534;
+constexpr gid_t UserGroup = 65534;
 
 bool IsRoot() { return ::geteuid() == 0; }
 
-const std::string kShipped = "[Screen]\r\ndispX = 800\r\n[Game]\r\nTimeLimit = 1\r\n";
-const std::vector<ProfileEntry> kSave{{"Game", "TimeLimit", "5"}, {"Screen", "dispX", "1024"}};
-const std::string kSaved = "[Screen]\r\ndispX = 1024\r\n[Game]\r\nTimeLimit = 5\r\n";
+const std::string ShippedText = "[Screen]\r\ndispX = 800\r\n[Game]\r\nTimeLimit = 1\r\n";
+const std::vector<ProfileEntry> Save{{"Game", "TimeLimit", "5"}, {"Screen", "dispX", "1024"}};
+const std::string Saved = "[Screen]\r\ndispX = 1024\r\n[Game]\r\nTimeLimit = 5\r\n";
 
 class ProfileSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);  // the unprivileged user works in it too
-        ASSERT_EQ(::chmod(stateHome_.Path().c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(m_folder.c_str(), 0777), 0);  // the unprivileged user works in it too
+        ASSERT_EQ(::chmod(m_stateHome.Path().c_str(), 0777), 0);
     }
 
     static void Store(const fs::path& file, const std::string& content) {
@@ -73,8 +73,8 @@ protected:
     }
 
     // Runs a save in a child, as the unprivileged user when the tests run as root; its error number.
-    int SaveAsUser(const fs::path& file, const std::vector<ProfileEntry>& entries = kSave) const {
-        const fs::path state = state_;
+    int SaveAsUser(const fs::path& file, const std::vector<ProfileEntry>& entries = Save) const {
+        const fs::path state = m_state;
         return AsUser([&] { return WriteProfileStrings(entries, file, state).value(); });
     }
 
@@ -96,8 +96,8 @@ protected:
     }
 
     static void BecomeUser() {
-        if (IsRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(kUserGroup, kUserGroup, kUserGroup) != 0 ||
-                         ::setresuid(kUser, kUser, kUser) != 0)) {
+        if (IsRoot() && (::setgroups(0, nullptr) != 0 || ::setresgid(UserGroup, UserGroup, UserGroup) != 0 ||
+                         ::setresuid(User, User, User) != 0)) {
             ::_exit(250);
         }
     }
@@ -105,78 +105,78 @@ protected:
     // Gives a path to the unprivileged user, who owns it then as a user owns their own files.
     static void GiveToUser(const fs::path& path) {
         if (IsRoot()) {
-            ASSERT_EQ(::lchown(path.c_str(), kUser, kUserGroup), 0);
+            ASSERT_EQ(::lchown(path.c_str(), User, UserGroup), 0);
         }
     }
 
-    zarvo::test::TempFolder temp_{"safety"};
-    fs::path folder_ = temp_.Path();
-    fs::path file_ = folder_ / "config.cfg";
+    zarvo::test::TempFolder m_temp{"safety"};
+    fs::path m_folder = m_temp.Path();
+    fs::path m_file = m_folder / "config.cfg";
     // The user's state folder, made by the first save that needs it.
-    zarvo::test::TempFolder stateHome_{"state"};
-    fs::path state_ = stateHome_ / "zarvo";
+    zarvo::test::TempFolder m_stateHome{"state"};
+    fs::path m_state = m_stateHome / "zarvo";
 };
 
 // A file the user may not write is refused and stays as it was; a read-only mode binds root as well.
 TEST_F(ProfileSafetyTest, RefusesFilesTheUserMayNotWrite) {
-    Store(file_, kShipped);
-    GiveToUser(file_);
-    ASSERT_EQ(::chmod(file_.c_str(), 0444), 0);
-    EXPECT_EQ(SaveAsUser(file_), EACCES);
-    EXPECT_EQ(WriteProfileStrings(kSave, file_), std::error_code(EACCES, std::generic_category())) << "as this user";
-    EXPECT_EQ(Content(file_), kShipped);
-    EXPECT_EQ(Info(file_).st_mode & 07777, 0444u);
+    Store(m_file, ShippedText);
+    GiveToUser(m_file);
+    ASSERT_EQ(::chmod(m_file.c_str(), 0444), 0);
+    EXPECT_EQ(SaveAsUser(m_file), EACCES);
+    EXPECT_EQ(WriteProfileStrings(Save, m_file), std::error_code(EACCES, std::generic_category())) << "as this user";
+    EXPECT_EQ(Content(m_file), ShippedText);
+    EXPECT_EQ(Info(m_file).st_mode & 07777, 0444u);
 
     if (IsRoot()) {  // another user's file, writable only by its owner
-        ASSERT_EQ(::chown(file_.c_str(), 0, 0), 0);
-        ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
-        EXPECT_EQ(SaveAsUser(file_), EACCES);
-        EXPECT_EQ(Content(file_), kShipped);
+        ASSERT_EQ(::chown(m_file.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(m_file.c_str(), 0644), 0);
+        EXPECT_EQ(SaveAsUser(m_file), EACCES);
+        EXPECT_EQ(Content(m_file), ShippedText);
     }
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"config.cfg"});
+    EXPECT_EQ(Entries(m_folder), std::vector<std::string>{"config.cfg"});
 }
 
 // Without leave to make a file beside it, a writable file is saved in place, its old content kept in the
 // state folder meanwhile; with no state folder either there is no safe way and nothing is written. A missing
 // file cannot be made.
 TEST_F(ProfileSafetyTest, LockedFolderSavesInPlace) {
-    Store(file_, kShipped);
-    GiveToUser(file_);
-    ASSERT_EQ(::chmod(file_.c_str(), 0644), 0);
-    const ino_t inode = Info(file_).st_ino;
-    ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
-    EXPECT_EQ(AsUser([&] { return WriteProfileStrings(kSave, file_).value(); }), EACCES);
-    EXPECT_EQ(Content(file_), kShipped);
-    EXPECT_EQ(SaveAsUser(file_), 0);
-    EXPECT_EQ(Content(file_), kSaved);
-    EXPECT_EQ(Info(file_).st_ino, inode);
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"config.cfg"});
-    EXPECT_EQ(Entries(state_), std::vector<std::string>{}) << "the copy outlived the save";
+    Store(m_file, ShippedText);
+    GiveToUser(m_file);
+    ASSERT_EQ(::chmod(m_file.c_str(), 0644), 0);
+    const ino_t inode = Info(m_file).st_ino;
+    ASSERT_EQ(::chmod(m_folder.c_str(), 0555), 0);
+    EXPECT_EQ(AsUser([&] { return WriteProfileStrings(Save, m_file).value(); }), EACCES);
+    EXPECT_EQ(Content(m_file), ShippedText);
+    EXPECT_EQ(SaveAsUser(m_file), 0);
+    EXPECT_EQ(Content(m_file), Saved);
+    EXPECT_EQ(Info(m_file).st_ino, inode);
+    EXPECT_EQ(Entries(m_folder), std::vector<std::string>{"config.cfg"});
+    EXPECT_EQ(Entries(m_state), std::vector<std::string>{}) << "the copy outlived the save";
 
-    const fs::path missing = folder_ / "other.cfg";
+    const fs::path missing = m_folder / "other.cfg";
     EXPECT_EQ(SaveAsUser(missing), EACCES);
     EXPECT_FALSE(fs::exists(missing));
-    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(m_folder.c_str(), 0777), 0);
 }
 
 // A save in place that fails on the way is undone: the old content is written back.
 TEST_F(ProfileSafetyTest, FailedSaveInPlaceKeepsTheOldContent) {
-    Store(file_, kShipped);
-    ASSERT_EQ(::link(file_.c_str(), (folder_ / "second-name").c_str()), 0);
+    Store(m_file, ShippedText);
+    ASSERT_EQ(::link(m_file.c_str(), (m_folder / "second-name").c_str()), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{kShipped.size(), kShipped.size()};
+        const rlimit limit{ShippedText.size(), ShippedText.size()};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(WriteProfileStrings(std::vector<ProfileEntry>{{"Game", "TimeLimit", std::string(100, '7')}}, file_)
+        ::_exit(WriteProfileStrings(std::vector<ProfileEntry>{{"Game", "TimeLimit", std::string(100, '7')}}, m_file)
                     .value());
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), EFBIG);
-    EXPECT_EQ(Content(file_), kShipped);
+    EXPECT_EQ(Content(m_file), ShippedText);
 }
 
 // The owner and the group of the file stay; where a new file could not get them, the file is written in place.
@@ -184,76 +184,76 @@ TEST_F(ProfileSafetyTest, KeepsOwnerGroupAndMode) {
     if (!IsRoot()) {
         GTEST_SKIP() << "files of other owners need root to make";
     }
-    Store(file_, kShipped);
-    ASSERT_EQ(::chown(file_.c_str(), kUser, kUserGroup), 0);
-    ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
-    const ino_t before = Info(file_).st_ino;
-    ASSERT_FALSE(WriteProfileStrings(kSave, file_));  // root saves a user's file: replaced, still the user's
-    struct stat after = Info(file_);
-    EXPECT_EQ(after.st_uid, kUser);
-    EXPECT_EQ(after.st_gid, kUserGroup);
+    Store(m_file, ShippedText);
+    ASSERT_EQ(::chown(m_file.c_str(), User, UserGroup), 0);
+    ASSERT_EQ(::chmod(m_file.c_str(), 0640), 0);
+    const ino_t before = Info(m_file).st_ino;
+    ASSERT_FALSE(WriteProfileStrings(Save, m_file));  // root saves a user's file: replaced, still the user's
+    struct stat after = Info(m_file);
+    EXPECT_EQ(after.st_uid, User);
+    EXPECT_EQ(after.st_gid, UserGroup);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_NE(after.st_ino, before);
-    EXPECT_EQ(Content(file_), kSaved);
+    EXPECT_EQ(Content(m_file), Saved);
 
     // The user's own file in a group they do not belong to: a new file could not have that group.
-    Store(file_, kShipped);
-    ASSERT_EQ(::chown(file_.c_str(), kUser, 0), 0);
-    ASSERT_EQ(::chmod(file_.c_str(), 0664), 0);
-    const ino_t inode = Info(file_).st_ino;
-    EXPECT_EQ(SaveAsUser(file_), 0);
-    after = Info(file_);
+    Store(m_file, ShippedText);
+    ASSERT_EQ(::chown(m_file.c_str(), User, 0), 0);
+    ASSERT_EQ(::chmod(m_file.c_str(), 0664), 0);
+    const ino_t inode = Info(m_file).st_ino;
+    EXPECT_EQ(SaveAsUser(m_file), 0);
+    after = Info(m_file);
     EXPECT_EQ(after.st_ino, inode);
     EXPECT_EQ(after.st_gid, 0u);
     EXPECT_EQ(after.st_mode & 07777, 0664u);
-    EXPECT_EQ(Content(file_), kSaved);
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"config.cfg"});
+    EXPECT_EQ(Content(m_file), Saved);
+    EXPECT_EQ(Entries(m_folder), std::vector<std::string>{"config.cfg"});
 }
 
 // A link is written through to its target and stays a link; other hard links go on seeing the file.
 TEST_F(ProfileSafetyTest, WritesThroughLinks) {
-    const fs::path elsewhere = folder_ / "real";
+    const fs::path elsewhere = m_folder / "real";
     fs::create_directory(elsewhere);
     const fs::path target = elsewhere / "settings.cfg";
-    Store(target, kShipped);
-    fs::create_symlink("real/settings.cfg", file_);
-    ASSERT_FALSE(WriteProfileStrings(kSave, file_));
-    EXPECT_TRUE(fs::is_symlink(file_));
-    EXPECT_EQ(fs::read_symlink(file_), "real/settings.cfg");
-    EXPECT_EQ(Content(target), kSaved);
+    Store(target, ShippedText);
+    fs::create_symlink("real/settings.cfg", m_file);
+    ASSERT_FALSE(WriteProfileStrings(Save, m_file));
+    EXPECT_TRUE(fs::is_symlink(m_file));
+    EXPECT_EQ(fs::read_symlink(m_file), "real/settings.cfg");
+    EXPECT_EQ(Content(target), Saved);
 
     // A link to a link to a missing file: the file is made where the links end.
     fs::remove(target);
-    const fs::path middle = folder_ / "middle.cfg";
+    const fs::path middle = m_folder / "middle.cfg";
     fs::create_symlink(target, middle);
-    fs::remove(file_);
-    fs::create_symlink(middle, file_);
-    ASSERT_FALSE(WriteProfileStrings(kSave, file_));
-    EXPECT_TRUE(fs::is_symlink(file_));
+    fs::remove(m_file);
+    fs::create_symlink(middle, m_file);
+    ASSERT_FALSE(WriteProfileStrings(Save, m_file));
+    EXPECT_TRUE(fs::is_symlink(m_file));
     EXPECT_TRUE(fs::is_symlink(middle));
     EXPECT_EQ(Content(target), "[Game]\r\nTimeLimit = 5\r\n[Screen]\r\ndispX = 1024\r\n");
     EXPECT_EQ(Entries(elsewhere), std::vector<std::string>{"settings.cfg"});
 
-    fs::remove(file_);
-    fs::create_symlink("config.cfg", file_);  // a loop
-    EXPECT_EQ(WriteProfileStrings(kSave, file_), std::error_code(ELOOP, std::generic_category()));
+    fs::remove(m_file);
+    fs::create_symlink("config.cfg", m_file);  // a loop
+    EXPECT_EQ(WriteProfileStrings(Save, m_file), std::error_code(ELOOP, std::generic_category()));
 
-    fs::remove(file_);
-    Store(file_, kShipped);
-    const fs::path second = folder_ / "second.cfg";
-    ASSERT_EQ(::link(file_.c_str(), second.c_str()), 0);
-    ASSERT_FALSE(WriteProfileStrings(kSave, file_));
-    EXPECT_EQ(Content(second), kSaved);
-    EXPECT_EQ(Info(file_).st_ino, Info(second).st_ino);
+    fs::remove(m_file);
+    Store(m_file, ShippedText);
+    const fs::path second = m_folder / "second.cfg";
+    ASSERT_EQ(::link(m_file.c_str(), second.c_str()), 0);
+    ASSERT_FALSE(WriteProfileStrings(Save, m_file));
+    EXPECT_EQ(Content(second), Saved);
+    EXPECT_EQ(Info(m_file).st_ino, Info(second).st_ino);
 }
 
 // A FIFO, a device or a folder is never opened: reading gives the defaults at once, writing is refused.
 TEST_F(ProfileSafetyTest, LeavesWhatIsNoRegularFileAlone) {
-    const fs::path fifo = folder_ / "fifo.cfg";
+    const fs::path fifo = m_folder / "fifo.cfg";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    const fs::path device = folder_ / "device.cfg";
+    const fs::path device = m_folder / "device.cfg";
     fs::create_symlink("/dev/null", device);
-    const fs::path folder = folder_ / "folder.cfg";
+    const fs::path folder = m_folder / "folder.cfg";
     fs::create_directory(folder);
     const struct {
         fs::path path;
@@ -272,21 +272,21 @@ TEST_F(ProfileSafetyTest, LeavesWhatIsNoRegularFileAlone) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.path << " status " << status;
-        EXPECT_EQ(WriteProfileStrings(kSave, c.path), std::error_code(c.error, std::generic_category())) << c.path;
+        EXPECT_EQ(WriteProfileStrings(Save, c.path), std::error_code(c.error, std::generic_category())) << c.path;
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_symlink(device));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(Entries(folder_), (std::vector<std::string>{"device.cfg", "fifo.cfg", "folder.cfg"}));
+    EXPECT_EQ(Entries(m_folder), (std::vector<std::string>{"device.cfg", "fifo.cfg", "folder.cfg"}));
 }
 
 // A value that would break its line refuses the whole write; the caller leaves such values out.
 TEST_F(ProfileSafetyTest, RefusesAValueThatBreaksItsLine) {
-    Store(file_, kShipped);
+    Store(m_file, ShippedText);
     const std::vector<ProfileEntry> entries{{"Game", "TimeLimit", "5"}, {"Game", "FragLimit", "1\r\n[Main]"}};
-    EXPECT_EQ(WriteProfileStrings(entries, file_), std::error_code(EINVAL, std::generic_category()));
-    EXPECT_EQ(Content(file_), kShipped);
+    EXPECT_EQ(WriteProfileStrings(entries, m_file), std::error_code(EINVAL, std::generic_category()));
+    EXPECT_EQ(Content(m_file), ShippedText);
     EXPECT_TRUE(FitsOnOneLine(std::string("a\0b", 3)));
     EXPECT_FALSE(FitsOnOneLine("a\nb"));
     EXPECT_FALSE(FitsOnOneLine("a\rb"));
@@ -295,25 +295,25 @@ TEST_F(ProfileSafetyTest, RefusesAValueThatBreaksItsLine) {
 
 // A program's start removes the temporary files that no living save holds, whatever their age; nothing else.
 TEST_F(ProfileSafetyTest, StartRemovesAbandonedTemporaryFilesOnly) {
-    Store(file_, kShipped);
-    const std::string prefix = TempPrefix(file_);
+    Store(m_file, ShippedText);
+    const std::string prefix = TempPrefix(m_file);
     EXPECT_EQ(prefix, ".config.cfg.zarvo-tmp-");
     for (const char* name : {".config.cfg.zarvo-tmp-killed", "config.cfg.backup", ".other.cfg.zarvo-tmp-killed"}) {
-        Store(folder_ / name, "x");
+        Store(m_folder / name, "x");
     }
-    fs::create_directory(folder_ / ".config.cfg.zarvo-tmp-folder");
+    fs::create_directory(m_folder / ".config.cfg.zarvo-tmp-folder");
     std::string live;
-    const int held = MakeLockedTemp(folder_, prefix, live);  // a save that is still writing
+    const int held = MakeLockedTemp(m_folder, prefix, live);  // a save that is still writing
     ASSERT_GE(held, 0);
-    EXPECT_EQ(RestoreUnfinishedSave(file_, state_), std::vector<std::string>{});
+    EXPECT_EQ(RestoreUnfinishedSave(m_file, m_state), std::vector<std::string>{});
     std::vector<std::string> kept{".config.cfg.zarvo-tmp-folder", fs::path(live).filename(),
                                   ".other.cfg.zarvo-tmp-killed", "config.cfg", "config.cfg.backup"};
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(Entries(folder_), kept);
+    EXPECT_EQ(Entries(m_folder), kept);
     ::close(held);
-    RestoreUnfinishedSave(file_, state_);
+    RestoreUnfinishedSave(m_file, m_state);
     EXPECT_FALSE(fs::exists(live)) << "its writer is gone";
-    EXPECT_EQ(Content(file_), kShipped);
+    EXPECT_EQ(Content(m_file), ShippedText);
 }
 
 // The old content behind a padding large enough that a write of it can be cut off part way.
@@ -328,7 +328,7 @@ std::string Padded(const std::string& keys, std::size_t padding) {
 // once the new content passes it) is undone by the next start, from the copy beside the file or, for a folder
 // that takes no new file, in the state folder. A copy whose write did finish is only dropped.
 TEST_F(ProfileSafetyTest, StartUndoesAWriteInPlaceCutOff) {
-    const std::string before = Padded(kShipped, 4000);
+    const std::string before = Padded(ShippedText, 4000);
     const std::vector<ProfileEntry> longer{{"Game", "TimeLimit", std::string(20000, '7')}};
     const struct {
         const char* name;
@@ -336,52 +336,52 @@ TEST_F(ProfileSafetyTest, StartUndoesAWriteInPlaceCutOff) {
     } cases[] = {{"second hard link", false}, {"folder without write leave", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Store(file_, before);
-        GiveToUser(file_);
-        const fs::path second = folder_ / "second-name";
+        Store(m_file, before);
+        GiveToUser(m_file);
+        const fs::path second = m_folder / "second-name";
         if (c.lockedFolder) {
-            ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+            ASSERT_EQ(::chmod(m_folder.c_str(), 0555), 0);
         } else {
-            ASSERT_EQ(::link(file_.c_str(), second.c_str()), 0);
+            ASSERT_EQ(::link(m_file.c_str(), second.c_str()), 0);
         }
-        const fs::path state = state_;
+        const fs::path state = m_state;
         const int status = AsUser([&] {
             const rlimit limit{before.size() + 1000, before.size() + 1000};  // the copy fits, the new content not
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            return WriteProfileStrings(longer, file_, state).value();
+            return WriteProfileStrings(longer, m_file, state).value();
         });
         EXPECT_EQ(status, 128 + SIGXFSZ);
-        const std::string torn = Content(file_);
+        const std::string torn = Content(m_file);
         EXPECT_NE(torn, before) << "the write was not cut off";
-        const fs::path copy = c.lockedFolder ? CopyInStateFolder(file_, state_) : CopyBeside(file_);
+        const fs::path copy = c.lockedFolder ? CopyInStateFolder(m_file, m_state) : CopyBeside(m_file);
         EXPECT_TRUE(fs::exists(copy));
-        EXPECT_EQ(AsUser([&] { return static_cast<int>(RestoreUnfinishedSave(file_, state).size()); }), 1);
-        EXPECT_EQ(Content(file_), before);
+        EXPECT_EQ(AsUser([&] { return static_cast<int>(RestoreUnfinishedSave(m_file, state).size()); }), 1);
+        EXPECT_EQ(Content(m_file), before);
         EXPECT_FALSE(fs::exists(copy));
-        ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(m_folder.c_str(), 0777), 0);
         fs::remove(second);
     }
 
     // The write finished but the copy's removal was lost: the new content stays.
-    Store(file_, before);
-    ASSERT_EQ(::link(file_.c_str(), (folder_ / "second-name").c_str()), 0);
+    Store(m_file, before);
+    ASSERT_EQ(::link(m_file.c_str(), (m_folder / "second-name").c_str()), 0);
     {
-        const int fd = ::open(file_.c_str(), O_WRONLY);
+        const int fd = ::open(m_file.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        ASSERT_FALSE(WriteInPlaceKeepingCopy(fd, file_, before, kSaved, state_));
+        ASSERT_FALSE(WriteInPlaceKeepingCopy(fd, m_file, before, Saved, m_state));
         ::close(fd);
     }
-    EXPECT_FALSE(fs::exists(CopyBeside(file_)));
-    EXPECT_EQ(Content(file_), kSaved);
+    EXPECT_FALSE(fs::exists(CopyBeside(m_file)));
+    EXPECT_EQ(Content(m_file), Saved);
     // A copy of another file, or one that is no copy, is left alone and said so.
-    Store(CopyBeside(file_), "not a copy");
-    const std::vector<std::string> lines = RestoreUnfinishedSave(file_, state_);
+    Store(CopyBeside(m_file), "not a copy");
+    const std::vector<std::string> lines = RestoreUnfinishedSave(m_file, m_state);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("not a copy of"), std::string::npos) << lines[0];
-    EXPECT_EQ(Content(file_), kSaved);
-    EXPECT_TRUE(fs::exists(CopyBeside(file_)));
+    EXPECT_EQ(Content(m_file), Saved);
+    EXPECT_TRUE(fs::exists(CopyBeside(m_file)));
 }
 
 // Saves killed at random moments, on each of the ways a save writes: by a replace, in place beside a second
@@ -417,23 +417,23 @@ TEST_F(ProfileSafetyTest, KilledSavesLeaveWholeFiles) {
     } ways[] = {{"replace", false, false}, {"hard link", true, false}, {"read-only folder", false, true}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
-        const fs::path second = folder_ / "second-name";
-        Store(file_, oldFile);
-        GiveToUser(file_);
+        const fs::path second = m_folder / "second-name";
+        Store(m_file, oldFile);
+        GiveToUser(m_file);
         if (way.hardLink) {
-            ASSERT_EQ(::link(file_.c_str(), second.c_str()), 0);
+            ASSERT_EQ(::link(m_file.c_str(), second.c_str()), 0);
         }
         if (way.lockedFolder) {
-            ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+            ASSERT_EQ(::chmod(m_folder.c_str(), 0555), 0);
         }
         std::vector<std::string> expected{"config.cfg"};
         if (way.hardLink) expected.push_back("second-name");
-        const fs::path state = state_;
+        const fs::path state = m_state;
 
         // Kills fall anywhere in a save: up to twice the time one takes here.
         const auto started = std::chrono::steady_clock::now();
-        ASSERT_EQ(SaveAsUser(file_, toNew), 0);
-        ASSERT_EQ(SaveAsUser(file_, toOld), 0);
+        ASSERT_EQ(SaveAsUser(m_file, toNew), 0);
+        ASSERT_EQ(SaveAsUser(m_file, toOld), 0);
         const auto save =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 2;
         std::mt19937 random(20240601u);
@@ -444,19 +444,19 @@ TEST_F(ProfileSafetyTest, KilledSavesLeaveWholeFiles) {
             ASSERT_GE(child, 0);
             if (child == 0) {
                 BecomeUser();
-                for (int pass = 0;; ++pass) WriteProfileStrings(pass % 2 == 0 ? toNew : toOld, file_, state);
+                for (int pass = 0;; ++pass) WriteProfileStrings(pass % 2 == 0 ? toNew : toOld, m_file, state);
             }
             ::usleep(static_cast<useconds_t>(delay(random)));
             ::kill(child, SIGKILL);
             ::waitpid(child, nullptr, 0);
-            const std::string killed = Content(file_);
+            const std::string killed = Content(m_file);
             tornBeforeStart += killed != oldFile && killed != newFile ? 1 : 0;
-            restored += AsUser([&] { return static_cast<int>(RestoreUnfinishedSave(file_, state).size()); });
-            const std::string content = Content(file_);
+            restored += AsUser([&] { return static_cast<int>(RestoreUnfinishedSave(m_file, state).size()); });
+            const std::string content = Content(m_file);
             torn += content != oldFile && content != newFile ? 1 : 0;
             sawNew += content == newFile ? 1 : 0;
-            ASSERT_EQ(Entries(folder_), expected) << "round " << round;
-            ASSERT_TRUE(!fs::exists(state_) || Entries(state_).empty()) << "round " << round;
+            ASSERT_EQ(Entries(m_folder), expected) << "round " << round;
+            ASSERT_TRUE(!fs::exists(m_state) || Entries(m_state).empty()) << "round " << round;
         }
         std::printf("%s: %d rounds, %d torn when killed, %d restored at the next start, %d torn after it, %d new\n",
                     way.name, rounds, tornBeforeStart, restored, torn, sawNew);
@@ -466,7 +466,7 @@ TEST_F(ProfileSafetyTest, KilledSavesLeaveWholeFiles) {
         if (way.hardLink || way.lockedFolder) {
             EXPECT_EQ(restored, tornBeforeStart) << "each torn file restored, and only those";
         }
-        ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(m_folder.c_str(), 0777), 0);
         fs::remove(second);
     }
 }

@@ -27,12 +27,12 @@ using namespace std::string_literals;
 class ProfileFileTest : public ::testing::Test {
 protected:
     void Store(const std::string& content) const {
-        std::ofstream out(file_, std::ios::binary);
+        std::ofstream out(m_file, std::ios::binary);
         out << content;
     }
 
     std::string Content() const {
-        std::ifstream in(file_, std::ios::binary);
+        std::ifstream in(m_file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
@@ -44,19 +44,19 @@ protected:
         EXPECT_EQ(buffer[count], '\0');
         return std::string(buffer.data(), count);
     }
-    std::string Read(std::string_view section, std::string_view key) const { return Read(section, key, file_); }
+    std::string Read(std::string_view section, std::string_view key) const { return Read(section, key, m_file); }
 
     std::vector<std::string> FolderEntries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
+        for (const auto& entry : fs::directory_iterator(m_folder)) {
             names.push_back(entry.path().filename().string());
         }
         return names;
     }
 
-    zarvo::test::TempFolder temp_{"profile"};
-    fs::path folder_ = temp_.Path();
-    fs::path file_ = folder_ / "config.cfg";
+    zarvo::test::TempFolder m_temp{"profile"};
+    fs::path m_folder = m_temp.Path();
+    fs::path m_file = m_folder / "config.cfg";
 };
 
 struct ReadCase {
@@ -100,7 +100,7 @@ TEST_F(ProfileFileTest, FindsTheLineTheGameReads) {
 
 TEST_F(ProfileFileTest, MissingFileOrFolderGivesTheDefault) {
     EXPECT_EQ(Read("Game", "TimeLimit"), "dflt");
-    EXPECT_EQ(Read("Game", "TimeLimit", folder_ / "kestrum" / "config.cfg"), "dflt");
+    EXPECT_EQ(Read("Game", "TimeLimit", m_folder / "kestrum" / "config.cfg"), "dflt");
 }
 
 TEST_F(ProfileFileTest, CutsValuesToTheBuffer) {
@@ -109,11 +109,11 @@ TEST_F(ProfileFileTest, CutsValuesToTheBuffer) {
     EXPECT_EQ(Read("Game", "TimeLimit"), std::string(126, 'x'));
 
     std::array<char, 4> small{};
-    EXPECT_EQ(ReadProfileString("Game", "TimeLimit", "", std::span(small.data(), 4), file_), 3u);
+    EXPECT_EQ(ReadProfileString("Game", "TimeLimit", "", std::span(small.data(), 4), m_file), 3u);
     EXPECT_STREQ(small.data(), "xxx");
-    EXPECT_EQ(ReadProfileString("Game", "TimeLimit", "", std::span(small.data(), 1), file_), 0u);
+    EXPECT_EQ(ReadProfileString("Game", "TimeLimit", "", std::span(small.data(), 1), m_file), 0u);
     EXPECT_EQ(small[0], '\0');
-    EXPECT_EQ(ReadProfileString("Game", "Missing", std::string(300, 'd'), std::span(small.data(), 4), file_), 3u);
+    EXPECT_EQ(ReadProfileString("Game", "Missing", std::string(300, 'd'), std::span(small.data(), 4), m_file), 3u);
 }
 
 struct WriteCase {
@@ -169,15 +169,15 @@ TEST_F(ProfileFileTest, WritesTheKeyAndKeepsEveryOtherLine) {
     };
     for (const WriteCase& c : cases) {
         Store(c.before);
-        EXPECT_NE(WriteProfileString("Game", c.key, c.value, file_), 0) << c.name;
+        EXPECT_NE(WriteProfileString("Game", c.key, c.value, m_file), 0) << c.name;
         EXPECT_EQ(Content(), c.after) << c.name;
     }
 }
 
 TEST_F(ProfileFileTest, CreatesTheFileAndReadsBackWhatItWrote) {
-    ASSERT_NE(WriteProfileString("Screen", "dispX", "1024", file_), 0);
-    ASSERT_NE(WriteProfileString("Screen", "dispY", "768", file_), 0);
-    ASSERT_NE(WriteProfileString("Game", "TimeLimit", std::string(200, '9'), file_), 0);
+    ASSERT_NE(WriteProfileString("Screen", "dispX", "1024", m_file), 0);
+    ASSERT_NE(WriteProfileString("Screen", "dispY", "768", m_file), 0);
+    ASSERT_NE(WriteProfileString("Game", "TimeLimit", std::string(200, '9'), m_file), 0);
     EXPECT_EQ(Content(),
               "[Screen]\r\ndispX = 1024\r\ndispY = 768\r\n[Game]\r\nTimeLimit = " + std::string(200, '9') + "\r\n");
     EXPECT_EQ(Read("Screen", "dispX"), "1024");
@@ -188,31 +188,31 @@ TEST_F(ProfileFileTest, CreatesTheFileAndReadsBackWhatItWrote) {
 
 TEST_F(ProfileFileTest, KeepsThePermissionsOfTheFile) {
     Store("[Game]\r\nTimeLimit = 1\r\n");
-    ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
-    ASSERT_NE(WriteProfileString("Game", "TimeLimit", "2", file_), 0);
+    ASSERT_EQ(::chmod(m_file.c_str(), 0640), 0);
+    ASSERT_NE(WriteProfileString("Game", "TimeLimit", "2", m_file), 0);
     struct stat after {};
-    ASSERT_EQ(::stat(file_.c_str(), &after), 0);
+    ASSERT_EQ(::stat(m_file.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
 }
 
 TEST_F(ProfileFileTest, FailedWritesChangeNothing) {
-    const fs::path inMissingFolder = folder_ / "kestrum" / "config.cfg";
+    const fs::path inMissingFolder = m_folder / "kestrum" / "config.cfg";
     EXPECT_EQ(WriteProfileString("Game", "TimeLimit", "5", inMissingFolder), 0);
-    EXPECT_FALSE(fs::exists(folder_ / "kestrum"));
+    EXPECT_FALSE(fs::exists(m_folder / "kestrum"));
 
     const std::string shipped = "[Game]\r\nTimeLimit = 1\r\n";
     Store(shipped);
     for (const std::string& value :
          {std::string("5\r\n[Main]"), std::string("5\ncursor = FALSE"), std::string("5\r")}) {
-        EXPECT_EQ(WriteProfileString("Game", "TimeLimit", value, file_), 0);
+        EXPECT_EQ(WriteProfileString("Game", "TimeLimit", value, m_file), 0);
     }
-    EXPECT_EQ(WriteProfileString("Ga\r\nme", "TimeLimit", "5", file_), 0);
-    EXPECT_EQ(WriteProfileString("Game", "", "5", file_), 0);
-    EXPECT_EQ(WriteProfileString("", "TimeLimit", "5", file_), 0);
-    EXPECT_EQ(WriteProfileString("Game", std::string("Time\0Limit", 10), "5", file_), 0);
+    EXPECT_EQ(WriteProfileString("Ga\r\nme", "TimeLimit", "5", m_file), 0);
+    EXPECT_EQ(WriteProfileString("Game", "", "5", m_file), 0);
+    EXPECT_EQ(WriteProfileString("", "TimeLimit", "5", m_file), 0);
+    EXPECT_EQ(WriteProfileString("Game", std::string("Time\0Limit", 10), "5", m_file), 0);
     EXPECT_EQ(Content(), shipped);
 
-    const fs::path folderInTheWay = folder_ / "taken";
+    const fs::path folderInTheWay = m_folder / "taken";
     fs::create_directory(folderInTheWay);
     EXPECT_EQ(WriteProfileString("Game", "TimeLimit", "5", folderInTheWay), 0);
     EXPECT_TRUE(fs::is_directory(folderInTheWay));
@@ -232,7 +232,7 @@ TEST_F(ProfileFileTest, FullDiskKeepsTheOldFile) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{16, 16};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(WriteProfileString("Game", "TimeLimit", std::string(100, '7'), file_) == 0 ? 0 : 1);
+        ::_exit(WriteProfileString("Game", "TimeLimit", std::string(100, '7'), m_file) == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

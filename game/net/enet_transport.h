@@ -1,12 +1,11 @@
 // The transport over ENet (UDP, IPv4): the host listens for one guest, the guest connects to it.
 #pragma once
 
+#include "join_target.h"
 #include "transport.h"
 
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 typedef struct _ENetHost ENetHost;
@@ -15,22 +14,8 @@ typedef struct _ENetEvent ENetEvent;
 
 namespace zarvo::net {
 
-// HOST or HOST:PORT, with DefaultPort when no port is given; nothing for an empty host, a port that is
-// not a whole number from 1 to 65535, or an IPv6 address (ENet 1.3 speaks IPv4 only).
-struct JoinTarget {
-    std::string host;
-    uint16_t port = DefaultPort;
-};
-std::optional<JoinTarget> ParseJoinTarget(std::string_view text);
-// "[v6]:port" or more than one colon.
-bool LooksLikeIPv6(std::string_view text);
-inline constexpr const char* NoIPv6Line = "IPv6 is not supported";
-
 // This machine's IPv4 addresses other than loopback, for the host's waiting line.
 std::vector<std::string> LocalAddresses();
-
-// "zarvo: cannot listen on UDP port N: REASON", the line a host prints when its port cannot be bound.
-std::string CannotListenLine(uint16_t port, const std::string& reason);
 
 class EnetTransport final : public Transport {
 public:

@@ -12,11 +12,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::filesystem::path out_dir = argv[1];
-        std::filesystem::create_directories(out_dir);
+        const std::filesystem::path outDir = argv[1];
+        std::filesystem::create_directories(outDir);
         for (const auto& sound : soundgen::MakeAllSounds())
-            soundgen::WriteFileBytes(out_dir / sound.file_name,
-                                     soundgen::EncodeWav(sound.samples, soundgen::kSampleRate));
+            soundgen::WriteFileBytes(outDir / sound.fileName, soundgen::EncodeWav(sound.samples, soundgen::SampleRate));
     } catch (const std::exception& e) {
         std::cerr << "zarvo-soundgen: " << e.what() << '\n';
         return 1;

@@ -9,19 +9,19 @@ namespace soundgen {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double Pi = 3.14159265358979323846;
 
-double Ms(double ms) { return ms * kSampleRate / 1000.0; }
+double Ms(double ms) { return ms * SampleRate / 1000.0; }
 
 struct Voice {
-    double start_ms = 0;
-    double length_ms = 100;
-    double from_hz = 440;  // glides linearly to to_hz over the voice; 0 for noise
-    double to_hz = 440;
+    double startMs = 0;
+    double lengthMs = 100;
+    double fromHz = 440;  // glides linearly to toHz over the voice; 0 for noise
+    double toHz = 440;
     double amplitude = 0.5;
-    double decay_ms = 50;  // time for the level to fall to about a third
-    double attack_ms = 0.5;
-    double second_harmonic = 0;  // share of the octave above, for a rounder tone
+    double decayMs = 50;  // time for the level to fall to about a third
+    double attackMs = 0.5;
+    double secondHarmonic = 0;  // share of the octave above, for a rounder tone
     bool noise = false;
 };
 
@@ -40,13 +40,13 @@ private:
 };
 
 void AddVoice(std::vector<double>& mix, const Voice& v, Noise& noise) {
-    const auto first = static_cast<size_t>(Ms(v.start_ms));
-    const auto count = static_cast<size_t>(Ms(v.length_ms));
-    const double attack = std::max(1.0, Ms(v.attack_ms));
+    const auto first = static_cast<size_t>(Ms(v.startMs));
+    const auto count = static_cast<size_t>(Ms(v.lengthMs));
+    const double attack = std::max(1.0, Ms(v.attackMs));
     const double fade = Ms(3);
     // (1 - 1/n)^n is about 1/e: a decay by plain multiplication.
-    const double keep = 1.0 - 1.0 / Ms(v.decay_ms);
-    double level = 1.0, phase = 0.0, previous_noise = 0.0;
+    const double keep = 1.0 - 1.0 / Ms(v.decayMs);
+    double level = 1.0, phase = 0.0, previousNoise = 0.0;
     for (size_t i = 0; i < count && first + i < mix.size(); ++i) {
         const double t = static_cast<double>(i);
         double gain = v.amplitude * level;
@@ -57,12 +57,12 @@ void AddVoice(std::vector<double>& mix, const Voice& v, Noise& noise) {
         if (v.noise) {
             // Differenced noise: the highs of a crack without the hiss of the lows.
             const double n = noise.Next();
-            s = (n - previous_noise) * 0.5;
-            previous_noise = n;
+            s = (n - previousNoise) * 0.5;
+            previousNoise = n;
         } else {
-            const double hz = v.from_hz + (v.to_hz - v.from_hz) * t / static_cast<double>(count);
-            s = SineTurns(phase) + v.second_harmonic * SineTurns(2 * phase);
-            phase += hz / kSampleRate;
+            const double hz = v.fromHz + (v.toHz - v.fromHz) * t / static_cast<double>(count);
+            s = SineTurns(phase) + v.secondHarmonic * SineTurns(2 * phase);
+            phase += hz / SampleRate;
             phase -= std::floor(phase);
         }
         mix[first + i] += gain * s;
@@ -70,8 +70,8 @@ void AddVoice(std::vector<double>& mix, const Voice& v, Noise& noise) {
     }
 }
 
-Sound Render(const char* name, double length_ms, std::initializer_list<Voice> voices) {
-    std::vector<double> mix(static_cast<size_t>(Ms(length_ms)), 0.0);
+Sound Render(const char* name, double lengthMs, std::initializer_list<Voice> voices) {
+    std::vector<double> mix(static_cast<size_t>(Ms(lengthMs)), 0.0);
     Noise noise;
     for (const Voice& v : voices) AddVoice(mix, v, noise);
     Sound sound{name, {}};
@@ -90,7 +90,7 @@ double SineTurns(double turns) {
     // Fold onto a quarter turn either side of zero, where the series is short and exact enough.
     if (x > 0.75) x -= 1.0;
     else if (x > 0.25) x = 0.5 - x;
-    const double a = 2 * kPi * x;
+    const double a = 2 * Pi * x;
     const double a2 = a * a;
     return a * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42 * (1 - a2 / 72 * (1 - a2 / 110)))));
 }

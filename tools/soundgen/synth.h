@@ -8,12 +8,12 @@
 
 namespace soundgen {
 
-inline constexpr int kSampleRate = 48000;
+inline constexpr int SampleRate = 48000;
 // No effect may last longer than this; the game plays many in a second.
-inline constexpr int kMaxSamples = kSampleRate / 2;
+inline constexpr int MaxSamples = SampleRate / 2;
 
 struct Sound {
-    std::string file_name;         // "wall.wav"
+    std::string fileName;          // "wall.wav"
     std::vector<int16_t> samples;  // mono
 };
 

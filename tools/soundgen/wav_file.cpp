@@ -23,23 +23,23 @@ void PutTag(std::vector<uint8_t>& out, const char* tag) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int sample_rate) {
-    const auto data_bytes = static_cast<uint32_t>(samples.size() * 2);
+std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int sampleRate) {
+    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
     std::vector<uint8_t> out;
-    out.reserve(44 + data_bytes);
+    out.reserve(44 + dataBytes);
     PutTag(out, "RIFF");
-    Put32(out, 36 + data_bytes);
+    Put32(out, 36 + dataBytes);
     PutTag(out, "WAVE");
     PutTag(out, "fmt ");
     Put32(out, 16);
     Put16(out, 1);  // PCM
     Put16(out, 1);  // mono
-    Put32(out, static_cast<uint32_t>(sample_rate));
-    Put32(out, static_cast<uint32_t>(sample_rate) * 2);
+    Put32(out, static_cast<uint32_t>(sampleRate));
+    Put32(out, static_cast<uint32_t>(sampleRate) * 2);
     Put16(out, 2);
     Put16(out, 16);
     PutTag(out, "data");
-    Put32(out, data_bytes);
+    Put32(out, dataBytes);
     for (const int16_t s : samples) Put16(out, static_cast<uint16_t>(s));
     return out;
 }

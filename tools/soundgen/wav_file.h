@@ -7,7 +7,7 @@
 
 namespace soundgen {
 
-std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int sample_rate);
+std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int sampleRate);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 

@@ -9,10 +9,10 @@
 namespace spritegen {
 namespace {
 
-constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kInfoHeaderSize = 40;
-constexpr std::uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize;
-constexpr std::int32_t kPixelsPerMetre = 2835;  // 72 dpi, what paint programs write
+constexpr std::uint32_t FileHeaderSize = 14;
+constexpr std::uint32_t InfoHeaderSize = 40;
+constexpr std::uint32_t PixelOffset = FileHeaderSize + InfoHeaderSize;
+constexpr std::int32_t PixelsPerMetre = 2835;  // 72 dpi, what paint programs write
 
 std::uint32_t RowStride(int width) { return (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u; }
 
@@ -33,44 +33,44 @@ std::uint32_t Get(const std::vector<std::uint8_t>& in, std::size_t at, std::size
 }
 
 void PutHeaders(std::vector<std::uint8_t>& out, const Image& image) {
-    const std::uint32_t pixel_bytes = RowStride(image.width()) * static_cast<std::uint32_t>(image.height());
+    const std::uint32_t pixelBytes = RowStride(image.Width()) * static_cast<std::uint32_t>(image.Height());
     out.push_back('B');
     out.push_back('M');
-    Put32(out, kPixelOffset + pixel_bytes);
+    Put32(out, PixelOffset + pixelBytes);
     Put32(out, 0);  // two reserved words
-    Put32(out, kPixelOffset);
-    Put32(out, kInfoHeaderSize);
-    Put32(out, static_cast<std::uint32_t>(image.width()));
-    Put32(out, static_cast<std::uint32_t>(image.height()));  // positive: rows stored bottom-up
+    Put32(out, PixelOffset);
+    Put32(out, InfoHeaderSize);
+    Put32(out, static_cast<std::uint32_t>(image.Width()));
+    Put32(out, static_cast<std::uint32_t>(image.Height()));  // positive: rows stored bottom-up
     Put16(out, 1);                                           // planes
     Put16(out, 24);                                          // bits per pixel
     Put32(out, 0);                                           // no compression
-    Put32(out, pixel_bytes);
-    Put32(out, kPixelsPerMetre);
-    Put32(out, kPixelsPerMetre);
+    Put32(out, pixelBytes);
+    Put32(out, PixelsPerMetre);
+    Put32(out, PixelsPerMetre);
     Put32(out, 0);  // colours used
     Put32(out, 0);  // important colours
 }
 
 }  // namespace
 
-Image::Image(int width, int height) : width_(width), height_(height) {
+Image::Image(int width, int height) : m_width(width), m_height(height) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("image size must be positive");
-    pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    m_pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
-std::size_t Image::index(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("pixel outside the image");
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+std::size_t Image::Index(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) throw std::out_of_range("pixel outside the image");
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x);
 }
 
 std::vector<std::uint8_t> EncodeBmp(const Image& image) {
     std::vector<std::uint8_t> out;
     PutHeaders(out, image);
-    const std::uint32_t padding = RowStride(image.width()) - static_cast<std::uint32_t>(image.width()) * 3;
-    for (int y = image.height() - 1; y >= 0; --y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const Rgb& p = image.at(x, y);
+    const std::uint32_t padding = RowStride(image.Width()) - static_cast<std::uint32_t>(image.Width()) * 3;
+    for (int y = image.Height() - 1; y >= 0; --y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            const Rgb& p = image.At(x, y);
             out.insert(out.end(), {p.b, p.g, p.r});
         }
         out.insert(out.end(), padding, 0);
@@ -81,25 +81,25 @@ std::vector<std::uint8_t> EncodeBmp(const Image& image) {
 Image DecodeBmp(const std::vector<std::uint8_t>& bytes) {
     if (Get(bytes, 0, 2) != ('B' | ('M' << 8))) throw std::runtime_error("not a bitmap file");
     const std::uint32_t offset = Get(bytes, 10, 4);
-    if (Get(bytes, 14, 4) < kInfoHeaderSize) throw std::runtime_error("unsupported bitmap header");
+    if (Get(bytes, 14, 4) < InfoHeaderSize) throw std::runtime_error("unsupported bitmap header");
     const auto width = static_cast<std::int32_t>(Get(bytes, 18, 4));
-    const auto stored_height = static_cast<std::int32_t>(Get(bytes, 22, 4));
+    const auto storedHeight = static_cast<std::int32_t>(Get(bytes, 22, 4));
     if (Get(bytes, 28, 2) != 24 || Get(bytes, 30, 4) != 0)
         throw std::runtime_error("only plain 24-bit bitmaps are read");
-    if (width <= 0 || stored_height == 0 || width > 65535 || stored_height > 65535 || stored_height < -65535)
+    if (width <= 0 || storedHeight == 0 || width > 65535 || storedHeight > 65535 || storedHeight < -65535)
         throw std::runtime_error("implausible bitmap size");
-    const bool bottom_up = stored_height > 0;
-    const int height = bottom_up ? stored_height : -stored_height;
+    const bool bottomUp = storedHeight > 0;
+    const int height = bottomUp ? storedHeight : -storedHeight;
     const std::size_t stride = RowStride(width);
     if (offset + stride * static_cast<std::size_t>(height) > bytes.size())
         throw std::runtime_error("bitmap pixels are cut short");
     Image image(width, height);
     for (int row = 0; row < height; ++row) {
-        const int y = bottom_up ? height - 1 - row : row;
+        const int y = bottomUp ? height - 1 - row : row;
         const std::size_t start = offset + stride * static_cast<std::size_t>(row);
         for (int x = 0; x < width; ++x) {
             const std::size_t at = start + static_cast<std::size_t>(x) * 3;
-            image.at(x, y) = Rgb{bytes[at + 2], bytes[at + 1], bytes[at]};
+            image.At(x, y) = Rgb{bytes[at + 2], bytes[at + 1], bytes[at]};
         }
     }
     return image;

@@ -18,16 +18,16 @@ struct Rgb {
 class Image {
 public:
     Image(int width, int height);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    Rgb& at(int x, int y) { return pixels_[index(x, y)]; }
-    const Rgb& at(int x, int y) const { return pixels_[index(x, y)]; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    Rgb& At(int x, int y) { return m_pixels[Index(x, y)]; }
+    const Rgb& At(int x, int y) const { return m_pixels[Index(x, y)]; }
 
 private:
-    std::size_t index(int x, int y) const;
-    int width_;
-    int height_;
-    std::vector<Rgb> pixels_;
+    std::size_t Index(int x, int y) const;
+    int m_width;
+    int m_height;
+    std::vector<Rgb> m_pixels;
 };
 
 std::vector<std::uint8_t> EncodeBmp(const Image& image);

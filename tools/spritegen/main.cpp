@@ -12,11 +12,11 @@
 
 namespace {
 
-void WriteIcons(const std::filesystem::path& out_dir) {
+void WriteIcons(const std::filesystem::path& outDir) {
     for (const int size : zarvo::art::IconSizes) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
-        std::filesystem::create_directories(out_dir / name / "apps");
-        spritegen::WritePng(out_dir / name / "apps" / "zarvo.png", zarvo::art::DrawIcon(size));
+        std::filesystem::create_directories(outDir / name / "apps");
+        spritegen::WritePng(outDir / name / "apps" / "zarvo.png", zarvo::art::DrawIcon(size));
     }
 }
 
@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
             WriteIcons(argv[2]);
             return 0;
         }
-        const std::filesystem::path out_dir = argv[1];
-        std::filesystem::create_directories(out_dir);
+        const std::filesystem::path outDir = argv[1];
+        std::filesystem::create_directories(outDir);
         for (const auto& sheet : spritegen::DrawAllSheets())
-            spritegen::WriteFileBytes(out_dir / sheet.file_name, spritegen::EncodeBmp(sheet.image));
+            spritegen::WriteFileBytes(outDir / sheet.fileName, spritegen::EncodeBmp(sheet.image));
     } catch (const std::exception& e) {
         std::cerr << "zarvo-spritegen: " << e.what() << '\n';
         return 1;

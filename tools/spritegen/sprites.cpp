@@ -24,12 +24,12 @@ Colour Mix(Colour a, Colour b, double t) { return a * (1 - t) + b * t; }
 
 // Black is the colour key; 8 per channel still stays non-black after the
 // truncation to a 15- or 16-bit display format.
-constexpr double kMinChannel = 8;
+constexpr double MinChannel = 8;
 
 std::uint8_t Channel(double v) {
     // A NaN would quietly round to 0, a transparent hole.
     if (!std::isfinite(v)) throw std::logic_error("shading produced a non-finite colour");
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, kMinChannel, 255.0)));
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, MinChannel, 255.0)));
 }
 Rgb Quantise(Colour c) { return {Channel(c.r), Channel(c.g), Channel(c.b)}; }
 
@@ -41,7 +41,7 @@ Colour Decode(Colour c) { return {Decode(c.r), Decode(c.g), Decode(c.b)}; }
 
 // ---- antialiased cell painting -------------------------------------------
 
-constexpr int kSamples = 4;  // per axis
+constexpr int Samples = 4;  // per axis
 
 // The colour at a point of the cell, or nothing where the point is transparent.
 using Shader = std::function<std::optional<Colour>(double x, double y)>;
@@ -49,19 +49,19 @@ using Shader = std::function<std::optional<Colour>(double x, double y)>;
 // Partly covered pixels are pulled towards `edge`, a dark colour that is not the key,
 // since a keyed blit cannot blend with whatever lies beneath.
 void PaintCell(Image& image, int left, int top, int width, int height, const Shader& shade, Colour edge) {
-    constexpr int total = kSamples * kSamples;
+    constexpr int total = Samples * Samples;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             Colour sum;
             int inside = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx)
-                    if (auto c = shade(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples)) {
+            for (int sy = 0; sy < Samples; ++sy)
+                for (int sx = 0; sx < Samples; ++sx)
+                    if (auto c = shade(x + (sx + 0.5) / Samples, y + (sy + 0.5) / Samples)) {
                         sum = sum + *c;
                         ++inside;
                     }
             if (inside == 0) continue;
-            image.at(left + x, top + y) = Quantise((sum + edge * (total - inside)) * (1.0 / total));
+            image.At(left + x, top + y) = Quantise((sum + edge * (total - inside)) * (1.0 / total));
         }
     }
 }
@@ -111,21 +111,21 @@ Vec3 Normalised(Vec3 v) {
 }
 
 // Light from the upper left, in front of the screen (y grows downwards).
-const Vec3 kLight = Normalised({-0.45, -0.6, 0.66});
-const Vec3 kHalfway = Normalised({kLight.x, kLight.y, kLight.z + 1});
+const Vec3 Light = Normalised({-0.45, -0.6, 0.66});
+const Vec3 Halfway = Normalised({Light.x, Light.y, Light.z + 1});
 
 struct BallStyle {
     Colour body;  // display values
     Colour edge;
 };
 
-const std::array<BallStyle, 2> kBallStyles = {{
+const std::array<BallStyle, 2> BallStyles = {{
     {{40, 205, 70}, {8, 38, 14}},   // player 1, green
     {{45, 115, 240}, {8, 18, 52}},  // player 2, blue
 }};
 
 // Jagged cracks spreading from where the ball struck, upper right.
-const std::vector<std::vector<Point>> kCracks = {
+const std::vector<std::vector<Point>> Cracks = {
     {{92, 24}, {80, 33}, {73, 31}, {66, 42}, {58, 47}, {55, 59}, {45, 66}, {41, 79}, {33, 86}},
     {{73, 31}, {69, 20}, {60, 16}},
     {{66, 42}, {77, 50}, {84, 49}, {91, 58}},
@@ -135,9 +135,9 @@ const std::vector<std::vector<Point>> kCracks = {
 };
 
 Colour LitSurface(Colour albedo, Vec3 n) {
-    const double diffuse = std::max(0.0, Dot(n, kLight));
-    const double gloss = std::pow(std::max(0.0, Dot(n, kHalfway)), 60);
-    const double sheen = std::pow(std::max(0.0, Dot(n, kHalfway)), 8);
+    const double diffuse = std::max(0.0, Dot(n, Light));
+    const double gloss = std::pow(std::max(0.0, Dot(n, Halfway)), 60);
+    const double sheen = std::pow(std::max(0.0, Dot(n, Halfway)), 8);
     const double bounce = std::pow(1 - n.z, 3) * std::max(0.0, 0.5 * n.x + 0.6 * n.y);  // light thrown back from below
     const Colour lit = albedo * (0.05 + 0.9 * diffuse + 0.6 * bounce);
     return lit + Colour{1, 1, 1} * (0.95 * gloss + 0.12 * sheen);
@@ -145,7 +145,7 @@ Colour LitSurface(Colour albedo, Vec3 n) {
 
 double DistanceToCracks(Point p) {
     double nearest = 1e9;
-    for (const auto& crack : kCracks) nearest = std::min(nearest, DistanceToPolyline(p, crack));
+    for (const auto& crack : Cracks) nearest = std::min(nearest, DistanceToPolyline(p, crack));
     return nearest;
 }
 
@@ -157,15 +157,15 @@ Colour CrackTint(Colour albedo, Point p) {
 }
 
 std::optional<Colour> ShadeBall(double x, double y, const BallStyle& style, bool struck) {
-    constexpr double radius = kBallCell / 2.0;
+    constexpr double radius = BallCell / 2.0;
     const double dx = (x - radius) / radius, dy = (y - radius) / radius;
     const double r2 = dx * dx + dy * dy;
     if (r2 > 1) return std::nullopt;
     const Vec3 n{dx, dy, std::sqrt(1 - r2)};
     Colour albedo = Decode(style.body);
     if (struck) {
-        const double from_rim = (1 - std::sqrt(r2)) * radius;
-        if (from_rim < 6.5) albedo = Decode(Colour{235, 40, 30});  // warning ring
+        const double fromRim = (1 - std::sqrt(r2)) * radius;
+        if (fromRim < 6.5) albedo = Decode(Colour{235, 40, 30});  // warning ring
         else albedo = CrackTint(albedo, {x, y});
     }
     return Encode(LitSurface(albedo, n));
@@ -177,29 +177,29 @@ struct ButtonStyle {
     Colour rim, top, bottom, caption, shadow, edge;
 };
 
-const ButtonStyle kNormalButton = {{120, 140, 175}, {70, 92, 132}, {22, 32, 58},
-                                   {220, 228, 240}, {12, 16, 30},  {14, 18, 30}};
-const ButtonStyle kLitButton = {{255, 236, 150}, {255, 196, 70}, {196, 92, 18},
-                                {255, 255, 255}, {96, 40, 8},    {40, 22, 8}};
+const ButtonStyle NormalButton = {{120, 140, 175}, {70, 92, 132}, {22, 32, 58},
+                                  {220, 228, 240}, {12, 16, 30},  {14, 18, 30}};
+const ButtonStyle LitButton = {{255, 236, 150}, {255, 196, 70}, {196, 92, 18},
+                               {255, 255, 255}, {96, 40, 8},    {40, 22, 8}};
 
-constexpr double kButtonRadius = 9;
+constexpr double ButtonRadius = 9;
 
 // Signed distance to the rounded rectangle filling the cell; negative inside.
 double ButtonDistance(double x, double y) {
-    const double hx = kButtonWidth / 2.0, hy = kButtonHeight / 2.0;
-    const double qx = std::abs(x - hx) - (hx - kButtonRadius), qy = std::abs(y - hy) - (hy - kButtonRadius);
+    const double hx = ButtonWidth / 2.0, hy = ButtonHeight / 2.0;
+    const double qx = std::abs(x - hx) - (hx - ButtonRadius), qy = std::abs(y - hy) - (hy - ButtonRadius);
     const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
-    return outside + std::min(std::max(qx, qy), 0.0) - kButtonRadius;
+    return outside + std::min(std::max(qx, qy), 0.0) - ButtonRadius;
 }
 
 std::optional<Colour> ShadeButton(double x, double y, const ButtonStyle& style) {
     const double d = ButtonDistance(x, y);
     if (d > 0) return std::nullopt;
     if (d > -1.6) return style.rim;
-    const double t = y / kButtonHeight;
+    const double t = y / ButtonHeight;
     Colour fill = Mix(style.top, style.bottom, t);
-    if (y < kButtonHeight * 0.45) fill = Mix(fill, Colour{255, 255, 255}, 0.18);  // glossy upper half
-    if (d > -3.0 && y > kButtonHeight / 2.0) fill = fill * 0.7;                   // bevel shadow below
+    if (y < ButtonHeight * 0.45) fill = Mix(fill, Colour{255, 255, 255}, 0.18);  // glossy upper half
+    if (d > -3.0 && y > ButtonHeight / 2.0) fill = fill * 0.7;                   // bevel shadow below
     return fill;
 }
 
@@ -211,7 +211,7 @@ struct Glyph {
     std::array<std::string_view, 9> rows;
 };
 
-constexpr std::array<Glyph, 19> kFont = {{
+constexpr std::array<Glyph, 19> Font = {{
     {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####.", ".....", "....."}},
     {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###.", ".....", "....."}},
     {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###.", ".....", "....."}},
@@ -233,11 +233,11 @@ constexpr std::array<Glyph, 19> kFont = {{
     {'y', {".....", ".....", "#...#", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
 }};
 
-constexpr int kFontScale = 2;
-constexpr int kCapHeight = 7;
+constexpr int FontScale = 2;
+constexpr int CapHeight = 7;
 
 const Glyph& FindGlyph(char ch) {
-    for (const auto& g : kFont)
+    for (const auto& g : Font)
         if (g.ch == ch) return g;
     throw std::invalid_argument(std::string("no glyph for '") + ch + "'");
 }
@@ -257,16 +257,16 @@ int TextWidth(std::string_view text) {
         const auto [first, last] = InkColumns(FindGlyph(ch));
         columns += last - first + 2;
     }
-    return (columns - 1) * kFontScale;
+    return (columns - 1) * FontScale;
 }
 
 void DrawGlyph(Image& image, int x, int y, const Glyph& g, int first, Colour colour) {
     for (int row = 0; row < 9; ++row)
         for (int c = first; c < 5; ++c)
             if (g.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] == '#')
-                for (int sy = 0; sy < kFontScale; ++sy)
-                    for (int sx = 0; sx < kFontScale; ++sx)
-                        image.at(x + (c - first) * kFontScale + sx, y + row * kFontScale + sy) = Quantise(colour);
+                for (int sy = 0; sy < FontScale; ++sy)
+                    for (int sx = 0; sx < FontScale; ++sx)
+                        image.At(x + (c - first) * FontScale + sx, y + row * FontScale + sy) = Quantise(colour);
 }
 
 void DrawText(Image& image, int x, int y, std::string_view text, Colour colour) {
@@ -274,54 +274,54 @@ void DrawText(Image& image, int x, int y, std::string_view text, Colour colour) 
         const Glyph& g = FindGlyph(ch);
         const auto [first, last] = InkColumns(g);
         DrawGlyph(image, x, y, g, first, colour);
-        x += (last - first + 2) * kFontScale;
+        x += (last - first + 2) * FontScale;
     }
 }
 
 // Centred on the cap height, so descenders hang below the middle as in print.
 void DrawCaption(Image& image, int left, int top, std::string_view text, const ButtonStyle& style) {
-    const int x = left + (kButtonWidth - TextWidth(text)) / 2;
-    const int y = top + (kButtonHeight - kCapHeight * kFontScale) / 2;
+    const int x = left + (ButtonWidth - TextWidth(text)) / 2;
+    const int y = top + (ButtonHeight - CapHeight * FontScale) / 2;
     DrawText(image, x + 1, y + 1, text, style.shadow);
     DrawText(image, x, y, text, style.caption);
 }
 
 // ---- pointer -------------------------------------------------------------
 
-const std::vector<Point> kArrow = {{0, 0}, {0, 25}, {6, 19.5}, {10.5, 28.5}, {14.5, 26.7}, {10.4, 18}, {18, 18}};
+const std::vector<Point> Arrow = {{0, 0}, {0, 25}, {6, 19.5}, {10.5, 28.5}, {14.5, 26.7}, {10.4, 18}, {18, 18}};
 
 std::optional<Colour> ShadeCursor(double x, double y) {
     const Point p{x, y};
-    if (!InsidePolygon(p, kArrow)) return std::nullopt;
-    if (DistanceToOutline(p, kArrow) < 1.4) return Colour{60, 60, 64};
-    return Mix(Colour{255, 255, 255}, Colour{215, 218, 225}, y / kCursorSize);
+    if (!InsidePolygon(p, Arrow)) return std::nullopt;
+    if (DistanceToOutline(p, Arrow) < 1.4) return Colour{60, 60, 64};
+    return Mix(Colour{255, 255, 255}, Colour{215, 218, 225}, y / CursorSize);
 }
 
 }  // namespace
 
 Image DrawBallSheet() {
-    Image sheet(2 * kBallCell, 2 * kBallCell);
+    Image sheet(2 * BallCell, 2 * BallCell);
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 2; ++column) {
-            const BallStyle& style = kBallStyles[static_cast<std::size_t>(row)];
+            const BallStyle& style = BallStyles[static_cast<std::size_t>(row)];
             const bool struck = column == 0;
             PaintCell(
-                sheet, column * kBallCell, row * kBallCell, kBallCell, kBallCell,
+                sheet, column * BallCell, row * BallCell, BallCell, BallCell,
                 [&](double x, double y) { return ShadeBall(x, y, style, struck); }, style.edge);
         }
     return sheet;
 }
 
 Image DrawButtonSheet() {
-    static constexpr std::array<std::string_view, kButtonCount> captions = {"Play", "Blank", "Options", "Credits",
-                                                                            "Quit"};
-    Image sheet(2 * kButtonWidth, kButtonCount * kButtonHeight);
-    for (int row = 0; row < kButtonCount; ++row)
+    static constexpr std::array<std::string_view, ButtonCount> captions = {"Play", "Blank", "Options", "Credits",
+                                                                           "Quit"};
+    Image sheet(2 * ButtonWidth, ButtonCount * ButtonHeight);
+    for (int row = 0; row < ButtonCount; ++row)
         for (int column = 0; column < 2; ++column) {
-            const ButtonStyle& style = column == 0 ? kNormalButton : kLitButton;
-            const int left = column * kButtonWidth, top = row * kButtonHeight;
+            const ButtonStyle& style = column == 0 ? NormalButton : LitButton;
+            const int left = column * ButtonWidth, top = row * ButtonHeight;
             PaintCell(
-                sheet, left, top, kButtonWidth, kButtonHeight,
+                sheet, left, top, ButtonWidth, ButtonHeight,
                 [&](double x, double y) { return ShadeButton(x, y, style); }, style.edge);
             DrawCaption(sheet, left, top, captions[static_cast<std::size_t>(row)], style);
         }
@@ -329,8 +329,8 @@ Image DrawButtonSheet() {
 }
 
 Image DrawCursorSheet() {
-    Image sheet(kCursorSize, kCursorSize);
-    PaintCell(sheet, 0, 0, kCursorSize, kCursorSize, ShadeCursor, Colour{40, 40, 44});
+    Image sheet(CursorSize, CursorSize);
+    PaintCell(sheet, 0, 0, CursorSize, CursorSize, ShadeCursor, Colour{40, 40, 44});
     return sheet;
 }
 

@@ -8,11 +8,11 @@
 
 namespace spritegen {
 
-inline constexpr int kBallCell = 102;
-inline constexpr int kButtonWidth = 140;
-inline constexpr int kButtonHeight = 32;
-inline constexpr int kButtonCount = 5;
-inline constexpr int kCursorSize = 30;
+inline constexpr int BallCell = 102;
+inline constexpr int ButtonWidth = 140;
+inline constexpr int ButtonHeight = 32;
+inline constexpr int ButtonCount = 5;
+inline constexpr int CursorSize = 30;
 
 // Row = player - 1; column 1 the ball in play, column 0 the ball that just hit a wall.
 Image DrawBallSheet();
@@ -22,7 +22,7 @@ Image DrawButtonSheet();
 Image DrawCursorSheet();
 
 struct Sheet {
-    std::string file_name;
+    std::string fileName;
     Image image;
 };
 std::vector<Sheet> DrawAllSheets();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <vector>
@@ -168,6 +170,87 @@ TEST_F(PadsTest, MappingsFromTheSettingsFolderAreLoadedAsTheSubsystemStarts) {
     ASSERT_NE(mapping, nullptr);
     EXPECT_NE(std::string(mapping).find("Zarvo Mapped Pad"), std::string::npos);
     SDL_free(mapping);
+}
+
+// What starting the pads says on standard error, with `variable` as SDL_GAMECONTROLLERCONFIG when given.
+class PadMappingNotesTest : public PadsTest {
+protected:
+    std::filesystem::path File() const { return settings.Path() / "gamecontrollerdb.txt"; }
+    std::string StartAndTakeNotes(const char* variable = nullptr) {
+        if (variable) setenv("SDL_GAMECONTROLLERCONFIG", variable, 1);
+        ::testing::internal::CaptureStderr();
+        controls.Start(settings.Path());
+        std::string notes = ::testing::internal::GetCapturedStderr();
+        unsetenv("SDL_GAMECONTROLLERCONFIG");
+        EXPECT_TRUE(controls.Started()) << SDL_GetError();
+        return notes;
+    }
+    static bool Mapped(const char* guid) {
+        char* mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(guid));
+        SDL_free(mapping);
+        return mapping != nullptr;
+    }
+};
+
+constexpr const char* GoodGuid = "03000000de2800000000000099990000";
+constexpr const char* GoodLine = "03000000de2800000000000099990000,Zarvo Mapped Pad,a:b0,b:b1,platform:Linux,";
+
+TEST_F(PadMappingNotesTest, LinesSdlRefusesAreNamedOnOneLineAndTheRestStillLoads) {
+    std::ofstream(File()) << "# pads of this machine\n"
+                          << GoodLine << "\n"
+                          << "03000000de2800000000000099990001,Other System Pad,a:b0,platform:Windows,\n"
+                          << "garbage platform:Linux,\n"
+                          << "\n"
+                          << "03000000de2800000000000099990002,Pad Without Platform,a:b0,\n";
+    EXPECT_EQ(StartAndTakeNotes(), "zarvo: pad mappings: " + File().string() +
+                                       ": not taken: line 4 \"garbage platform:Linux,\", line 6 "
+                                       "\"03000000de2800000000000099990002,Pad Without Platform,a:b0,\"\n");
+    EXPECT_TRUE(Mapped(GoodGuid));
+}
+
+TEST_F(PadMappingNotesTest, TheVariablesRefusedLinesAreNamedAndItsMappingsStillOutrankTheFile) {
+    std::ofstream(File()) << GoodLine << "\n";
+    const std::string variable = std::string(GoodGuid) + ",Variable Pad,a:b1,\nnot a mapping\n";
+    EXPECT_EQ(StartAndTakeNotes(variable.c_str()),
+              "zarvo: pad mappings: SDL_GAMECONTROLLERCONFIG: not taken: line 2 \"not a mapping\"\n");
+    char* mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(GoodGuid));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_NE(std::string(mapping).find("Variable Pad"), std::string::npos) << mapping;
+    SDL_free(mapping);
+}
+
+TEST_F(PadMappingNotesTest, ManyRefusedLinesAreCountedAndLongOnesCut) {
+    std::ofstream out(File());
+    out << std::string(100, 'x') << " platform:Linux,\n";
+    for (int i = 0; i < 6; ++i) out << "bad" << i << " platform:Linux,\n";
+    out.close();
+    const std::string notes = StartAndTakeNotes();
+    EXPECT_EQ(notes, "zarvo: pad mappings: " + File().string() + ": not taken: line 1 \"" + std::string(60, 'x') +
+                         "…\", line 2 \"bad0 platform:Linux,\", line 3 \"bad1 platform:Linux,\", line 4 \"bad2 "
+                         "platform:Linux,\", line 5 \"bad3 platform:Linux,\", … and 2 more\n");
+}
+
+TEST_F(PadMappingNotesTest, AFolderInTheFilesPlaceIsNamed) {
+    std::filesystem::create_directory(File());
+    EXPECT_EQ(StartAndTakeNotes(), "zarvo: pad mappings: " + File().string() + ": not a file\n");
+}
+
+TEST_F(PadMappingNotesTest, ALinkToNothingIsNamed) {
+    std::filesystem::create_symlink(settings.Path() / "elsewhere.txt", File());
+    EXPECT_EQ(StartAndTakeNotes(), "zarvo: pad mappings: " + File().string() + ": No such file or directory\n");
+}
+
+TEST_F(PadMappingNotesTest, AFileWithoutTheRightToReadItIsNamed) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    std::ofstream(File()) << GoodLine << "\n";
+    std::filesystem::permissions(File(), std::filesystem::perms::none);
+    EXPECT_EQ(StartAndTakeNotes(), "zarvo: pad mappings: " + File().string() + ": Permission denied\n");
+}
+
+TEST_F(PadMappingNotesTest, MappingsSdlTakesSayNothing) {
+    std::ofstream(File()) << "# only good lines\n" << GoodLine << "\n";
+    EXPECT_EQ(StartAndTakeNotes((std::string(GoodGuid) + ",Variable Pad,a:b1,\n").c_str()), "");
+    EXPECT_TRUE(Mapped(GoodGuid));
 }
 
 TEST_F(PadsTest, WithoutAFolderOrAFileThePadsStillStart) {

@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kSoundDir = ZARVO_SOUND_DIR;
-const std::set<std::string> kNames = {"bounce.wav", "wall.wav",  "replace.wav", "win.wav",
-                                      "draw.wav",   "click.wav", "pad.wav"};
+const fs::path SoundDir = ZARVO_SOUND_DIR;
+const std::set<std::string> Names = {"bounce.wav", "wall.wav",  "replace.wav", "win.wav",
+                                     "draw.wav",   "click.wav", "pad.wav"};
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
@@ -33,13 +33,13 @@ TEST(CommittedSounds, TheGeneratorRemakesEveryFileByteForByte) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::set<std::string> made;
     for (const auto& entry : fs::directory_iterator(out.Path())) made.insert(entry.path().filename().string());
-    EXPECT_EQ(made, kNames);
+    EXPECT_EQ(made, Names);
     std::set<std::string> committed;
-    for (const auto& entry : fs::directory_iterator(kSoundDir)) committed.insert(entry.path().filename().string());
-    EXPECT_EQ(committed, kNames) << "kestrum/sound holds exactly what the generator makes";
-    for (const std::string& name : kNames) {
+    for (const auto& entry : fs::directory_iterator(SoundDir)) committed.insert(entry.path().filename().string());
+    EXPECT_EQ(committed, Names) << "kestrum/sound holds exactly what the generator makes";
+    for (const std::string& name : Names) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(soundgen::ReadFileBytes(out / name), soundgen::ReadFileBytes(kSoundDir / name))
+        EXPECT_EQ(soundgen::ReadFileBytes(out / name), soundgen::ReadFileBytes(SoundDir / name))
             << "run zarvo-soundgen kestrum/sound and commit the result";
     }
 }
@@ -48,9 +48,9 @@ TEST(CommittedSounds, EachIsShortPcmAudibleFromItsFirstMillisecondAndItsOwn) {
     // The samples as text: a set of byte vectors makes GCC 12 at -O3 misread their ordering's memcmp
     // (-Wstringop-overread).
     std::set<std::string> seen;
-    for (const std::string& name : kNames) {
+    for (const std::string& name : Names) {
         SCOPED_TRACE(name);
-        const std::vector<uint8_t> b = soundgen::ReadFileBytes(kSoundDir / name);
+        const std::vector<uint8_t> b = soundgen::ReadFileBytes(SoundDir / name);
         ASSERT_GE(b.size(), 44u);
         EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
         EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
@@ -62,7 +62,7 @@ TEST(CommittedSounds, EachIsShortPcmAudibleFromItsFirstMillisecondAndItsOwn) {
         EXPECT_EQ(data + 44, b.size());
         const size_t samples = data / 2;
         EXPECT_GT(samples, 0u);
-        EXPECT_LE(samples, static_cast<size_t>(soundgen::kMaxSamples)) << "at most 0.5 s";
+        EXPECT_LE(samples, static_cast<size_t>(soundgen::MaxSamples)) << "at most 0.5 s";
         int peak = 0, firstMsPeak = 0;
         for (size_t i = 0; i < samples; ++i) {
             const int s = std::abs(static_cast<int16_t>(Le16(b, 44 + 2 * i)));

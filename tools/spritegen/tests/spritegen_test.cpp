@@ -25,7 +25,7 @@ using spritegen::Rgb;
 
 namespace {
 
-const fs::path kGraphDir = ZARVO_GRAPH_DIR;
+const fs::path GraphDir = ZARVO_GRAPH_DIR;
 
 bool IsKey(const Rgb& p) { return p == Rgb{0, 0, 0}; }
 
@@ -39,14 +39,14 @@ struct Cell {
 bool HasPicture(const Image& image, Cell c) {
     for (int y = c.top; y < c.top + c.height; ++y)
         for (int x = c.left; x < c.left + c.width; ++x)
-            if (!IsKey(image.at(x, y))) return true;
+            if (!IsKey(image.At(x, y))) return true;
     return false;
 }
 
 bool SameCell(const Image& image, Cell a, Cell b) {
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
-            if (!(image.at(a.left + x, a.top + y) == image.at(b.left + x, b.top + y))) return false;
+            if (!(image.At(a.left + x, a.top + y) == image.At(b.left + x, b.top + y))) return false;
     return true;
 }
 
@@ -61,42 +61,41 @@ class CommittedSheets : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         for (const char* name : {"balls.bmp", "buttons.bmp", "cursor.bmp"})
-            sheets_.emplace(name, DecodeBmp(ReadFileBytes(kGraphDir / name)));
+            m_sheets.emplace(name, DecodeBmp(ReadFileBytes(GraphDir / name)));
     }
-    static const Image& Sheet(const std::string& name) { return sheets_.at(name); }
+    static const Image& Sheet(const std::string& name) { return m_sheets.at(name); }
 
 private:
-    static inline std::map<std::string, Image> sheets_;
+    static inline std::map<std::string, Image> m_sheets;
 };
 
 struct Layout {
     const char* file;
-    int cell_width, cell_height, columns, rows;
+    int cellWidth, cellHeight, columns, rows;
 };
 
-constexpr Layout kLayouts[] = {
+constexpr Layout Layouts[] = {
     {"balls.bmp", 102, 102, 2, 2},
     {"buttons.bmp", 140, 32, 2, 5},
     {"cursor.bmp", 30, 30, 1, 1},
 };
 
 TEST_F(CommittedSheets, HaveTheCellLayoutWithAPictureInEveryCell) {
-    for (const Layout& l : kLayouts) {
+    for (const Layout& l : Layouts) {
         SCOPED_TRACE(l.file);
         const Image& image = Sheet(l.file);
-        ASSERT_EQ(image.width(), l.cell_width * l.columns);
-        ASSERT_EQ(image.height(), l.cell_height * l.rows);
+        ASSERT_EQ(image.Width(), l.cellWidth * l.columns);
+        ASSERT_EQ(image.Height(), l.cellHeight * l.rows);
         for (int row = 0; row < l.rows; ++row)
             for (int column = 0; column < l.columns; ++column)
-                EXPECT_TRUE(
-                    HasPicture(image, {column * l.cell_width, row * l.cell_height, l.cell_width, l.cell_height}))
+                EXPECT_TRUE(HasPicture(image, {column * l.cellWidth, row * l.cellHeight, l.cellWidth, l.cellHeight}))
                     << "empty cell row " << row << " column " << column;
     }
 }
 
 TEST_F(CommittedSheets, FileSizeFieldMatchesTheFile) {
-    for (const Layout& l : kLayouts) {
-        const auto bytes = ReadFileBytes(kGraphDir / l.file);
+    for (const Layout& l : Layouts) {
+        const auto bytes = ReadFileBytes(GraphDir / l.file);
         ASSERT_GE(bytes.size(), 54u);
         const std::uint32_t declared = std::uint32_t{bytes[2]} | std::uint32_t{bytes[3]} << 8 |
                                        std::uint32_t{bytes[4]} << 16 | std::uint32_t{bytes[5]} << 24;
@@ -105,12 +104,12 @@ TEST_F(CommittedSheets, FileSizeFieldMatchesTheFile) {
 }
 
 TEST_F(CommittedSheets, NoDrawnPixelTurnsIntoTheKeyAtLowColourDepth) {
-    for (const Layout& l : kLayouts) {
+    for (const Layout& l : Layouts) {
         const Image& image = Sheet(l.file);
         int lost = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (!IsKey(image.at(x, y)) && !SurvivesLowDepth(image.at(x, y))) ++lost;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                if (!IsKey(image.At(x, y)) && !SurvivesLowDepth(image.At(x, y))) ++lost;
         EXPECT_EQ(lost, 0) << l.file;
     }
 }
@@ -122,17 +121,17 @@ TEST_F(CommittedSheets, BallsAreSolidDiscsWithTransparentCorners) {
             SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
             const int left = column * 102, top = row * 102;
             for (auto [x, y] : {std::pair{0, 0}, {101, 0}, {0, 101}, {101, 101}})
-                EXPECT_TRUE(IsKey(balls.at(left + x, top + y))) << "corner " << x << "," << y;
+                EXPECT_TRUE(IsKey(balls.At(left + x, top + y))) << "corner " << x << "," << y;
             int holes = 0;
             for (int y = 0; y < 102; ++y)
                 for (int x = 0; x < 102; ++x) {
                     const double dx = x + 0.5 - 51, dy = y + 0.5 - 51;
-                    if (dx * dx + dy * dy < 49.0 * 49.0 && IsKey(balls.at(left + x, top + y))) ++holes;
+                    if (dx * dx + dy * dy < 49.0 * 49.0 && IsKey(balls.At(left + x, top + y))) ++holes;
                 }
             EXPECT_EQ(holes, 0);
             // The disc reaches the cell's edges: its diameter is the full cell.
-            EXPECT_FALSE(IsKey(balls.at(left + 51, top + 0)));
-            EXPECT_FALSE(IsKey(balls.at(left + 0, top + 51)));
+            EXPECT_FALSE(IsKey(balls.At(left + 51, top + 0)));
+            EXPECT_FALSE(IsKey(balls.At(left + 0, top + 51)));
         }
 }
 
@@ -155,24 +154,24 @@ TEST_F(CommittedSheets, ButtonsAreDistinctSolidAndChangeWhenHighlighted) {
         int holes = 0;
         for (const Cell& c : {normal, lit})
             for (int y = 3; y < 29; ++y)
-                for (int x = 10; x < 130; ++x) holes += IsKey(buttons.at(c.left + x, c.top + y));
+                for (int x = 10; x < 130; ++x) holes += IsKey(buttons.At(c.left + x, c.top + y));
         EXPECT_EQ(holes, 0);
     }
 }
 
 TEST_F(CommittedSheets, PointerHotSpotIsDrawnAndSurroundedByTransparency) {
     const Image& cursor = Sheet("cursor.bmp");
-    EXPECT_FALSE(IsKey(cursor.at(0, 0)));
-    EXPECT_TRUE(IsKey(cursor.at(29, 0)));
-    EXPECT_TRUE(IsKey(cursor.at(29, 29)));
+    EXPECT_FALSE(IsKey(cursor.At(0, 0)));
+    EXPECT_TRUE(IsKey(cursor.At(29, 0)));
+    EXPECT_TRUE(IsKey(cursor.At(29, 29)));
 }
 
 TEST(Generator, RemakesTheCommittedSheetsExactly) {
     TempDir dir;
     const fs::path out = dir.Path() / "nested" / "graph";
     ASSERT_EQ(RunGenerator(out.string()), 0);
-    for (const Layout& l : kLayouts)
-        EXPECT_TRUE(ReadFileBytes(out / l.file) == ReadFileBytes(kGraphDir / l.file))
+    for (const Layout& l : Layouts)
+        EXPECT_TRUE(ReadFileBytes(out / l.file) == ReadFileBytes(GraphDir / l.file))
             << l.file << " differs from the committed file; rerun zarvo-spritegen kestrum/graph";
 }
 
@@ -187,8 +186,8 @@ TEST(Generator, FailsWithoutAUsableOutputFolder) {
 
 TEST(BmpFile, StoresBlueGreenRedBottomUpWithPaddedRows) {
     Image image(1, 2);
-    image.at(0, 0) = Rgb{10, 20, 30};  // top
-    image.at(0, 1) = Rgb{1, 2, 3};     // bottom
+    image.At(0, 0) = Rgb{10, 20, 30};  // top
+    image.At(0, 1) = Rgb{1, 2, 3};     // bottom
     const auto bytes = EncodeBmp(image);
     ASSERT_EQ(bytes.size(), 54u + 2 * 4);
     EXPECT_EQ(bytes[28], 24);  // bits per pixel
@@ -199,36 +198,36 @@ TEST(BmpFile, StoresBlueGreenRedBottomUpWithPaddedRows) {
 TEST(BmpFile, ReadsBackOddWidthsAndTopDownFiles) {
     Image image(3, 2);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) image.at(x, y) = Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7};
+        for (int x = 0; x < 3; ++x) image.At(x, y) = Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7};
     auto bytes = EncodeBmp(image);
     const Image back = DecodeBmp(bytes);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(back.at(x, y), image.at(x, y)) << x << "," << y;
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(back.At(x, y), image.At(x, y)) << x << "," << y;
 
     // Negative height: same rows, top first.
     // Rows swapped in a copy of the same size: GCC 12 at -O3 misreads growing a vector by insert (-Warray-bounds).
-    std::vector<std::uint8_t> top_down = bytes;
-    const std::int32_t minus_two = -2;
+    std::vector<std::uint8_t> topDown = bytes;
+    const std::int32_t minusTwo = -2;
     for (std::size_t i = 0; i < 4; ++i)
-        top_down[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(minus_two) >> (8 * i));
-    const auto second = std::copy(bytes.begin() + 54 + 12, bytes.end(), top_down.begin() + 54);
+        topDown[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(minusTwo) >> (8 * i));
+    const auto second = std::copy(bytes.begin() + 54 + 12, bytes.end(), topDown.begin() + 54);
     std::copy(bytes.begin() + 54, bytes.begin() + 54 + 12, second);
-    const Image flipped = DecodeBmp(top_down);
-    EXPECT_EQ(flipped.at(2, 0), image.at(2, 0));
-    EXPECT_EQ(flipped.at(1, 1), image.at(1, 1));
+    const Image flipped = DecodeBmp(topDown);
+    EXPECT_EQ(flipped.At(2, 0), image.At(2, 0));
+    EXPECT_EQ(flipped.At(1, 1), image.At(1, 1));
 }
 
 TEST(BmpFile, RejectsWhatItCannotRead) {
     const auto good = EncodeBmp(Image(2, 2));
-    auto not_bmp = good;
-    not_bmp[0] = 'X';
-    const std::vector<std::uint8_t> cut_short(good.begin(), good.end() - 1);
+    auto notBmp = good;
+    notBmp[0] = 'X';
+    const std::vector<std::uint8_t> cutShort(good.begin(), good.end() - 1);
     auto paletted = good;
     paletted[28] = 8;
-    auto zero_width = good;
-    zero_width[18] = 0;
+    auto zeroWidth = good;
+    zeroWidth[18] = 0;
     for (const auto& bytes :
-         {not_bmp, cut_short, paletted, zero_width, std::vector<std::uint8_t>(good.begin(), good.begin() + 20)})
+         {notBmp, cutShort, paletted, zeroWidth, std::vector<std::uint8_t>(good.begin(), good.begin() + 20)})
         EXPECT_THROW(DecodeBmp(bytes), std::runtime_error);
 }
 
