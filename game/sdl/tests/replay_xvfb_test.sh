@@ -3,7 +3,9 @@
 # --replay, checked on screenshots: the field and the balls move, Space pauses ("Paused", a still picture),
 # a held Escape leaves to the menu with the recorded result and does not then quit the game; damaged files
 # are refused with one line and status 1 before any window.
-# Usage: replay_xvfb_test.sh ZARVO KESTRUM OUTDIR
+# Last, an installed copy (no kestrum/ beside it) keeps its replays in $XDG_STATE_HOME/zarvo/replays/, or in
+# ~/.local/state/zarvo/replays/ without XDG_STATE_HOME, and only the newest [Replays] Keep of them.
+# Usage: replay_xvfb_test.sh ZARVO KESTRUM OUTDIR INSTALLED_DATA_DIR
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
 source "$(dirname "$0")/../../../tools/xvfb.sh"
@@ -11,6 +13,7 @@ source "$(dirname "$0")/../../../tools/xvfb.sh"
 zarvo_exe=$1
 kestrum=$2
 outdir=$3
+installed_data=$4
 
 work=$(mktemp -d /tmp/zarvo-replay.XXXXXX)
 game_pid=""
@@ -34,9 +37,21 @@ cp -r "$kestrum" "$game/kestrum"
 rm -rf "$game/kestrum/replays"
 printf '[Screen]\r\ndispX = 800\r\ndispY = 600\r\ndispCols = 32\r\n\r\n[Game]\r\nBouncing = 1\r\nTimeLimit = 5\r\nFragLimit = 10\r\nSpeedLimit = 20\r\n\r\n[Main]\r\ncursor = FALSE\r\n' \
   >"$game/kestrum/config.cfg"
+# The installed layout: the program alone in its folder, the data where the build says, the same settings as
+# the shipped default.
+installed="$work/prefix/games"
+mkdir -p "$installed" "$(dirname "$installed/$installed_data")"
+cp "$zarvo_exe" "$installed/zarvo"
+cp -r "$game/kestrum" "$installed/$installed_data"
 
 start_game() {
   (cd / && exec "$game/zarvo" "$@") >"$work/game.out" 2>"$work/game.err" &
+  game_pid=$!
+}
+
+# The installed copy, started with the given environment changes.
+start_installed() {
+  (cd / && exec env "$@" "$installed/zarvo") >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
 }
 
@@ -150,9 +165,10 @@ refused "$work/short.zrp" "truncated"
 refused "$work/missing.zrp" "no such file"
 status=0
 (cd / && env -u DISPLAY "$game/zarvo" --replay "$work/flipped.zrp") 2>"$work/refused.err" >/dev/null || status=$?
-[ "$status" -eq 1 ] && [ "$(wc -l <"$work/refused.err")" -eq 1 ] &&
-  grep -q "^zarvo: replay $work/flipped.zrp: damaged" "$work/refused.err" ||
+if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/refused.err")" -ne 1 ] ||
+  ! grep -q "^zarvo: replay $work/flipped.zrp: damaged" "$work/refused.err"; then
   fail "a flipped byte was not refused as damaged (status $status): $(cat "$work/refused.err")"
+fi
 echo "damaged replays refused: $(cat "$work/refused.err")"
 
 # --- The replay in the window.
@@ -206,3 +222,40 @@ xdotool key Escape
 wait_for_end 10
 [ ! -s "$work/game.err" ] || fail "the replay wrote to standard error: $(cat "$work/game.err")"
 echo "Escape: the menu with the recorded result; screenshots in $outdir"
+
+# --- Installed: two matches with Keep = 2 in a folder that already holds three older replays and a file of
+# someone else's; the older replays go, the other file stays, nothing is kept beside the data.
+# Usage: keeps_newest STATE_HOME CONFIG_HOME ENV_CHANGES...
+keeps_newest() {
+  local state=$1 config=$2; shift 2
+  local folder="$state/zarvo/replays"
+  mkdir -p "$folder" "$config/zarvo"
+  printf '[Replays]\nKeep = 2\n' >"$config/zarvo/zarvo.cfg"
+  for old in 2020-01-01_00-00-00.zrp 2020-01-01_00-00-00_02.zrp 2021-06-30_23-59-59.zrp; do cp "$replay" "$folder/$old"; done
+  echo mine >"$folder/notes.txt"
+  start_installed "$@"
+  wait_until "the installed menu" 30 menu_drawn
+  for _ in 1 2; do
+    xdotool mousemove 400 236 click 1
+    wait_until "an installed match" 10 in_match
+    xdotool keydown Escape
+    sleep 0.25
+    xdotool keyup Escape
+    wait_until "the installed menu after a match" 10 menu_drawn
+  done
+  sleep 0.2
+  xdotool key Escape
+  wait_for_end 10
+  [ ! -s "$work/game.err" ] || fail "the installed copy wrote to standard error: $(cat "$work/game.err")"
+  local left
+  left=$(cd "$folder" && find . -type f -printf '%f\n' | sort | tr '\n' ' ')
+  [[ "$left" =~ ^20[0-9-]{8}_[0-9-]{8}(_02)?\.zrp\ 20[0-9-]{8}_[0-9-]{8}(_02)?\.zrp\ notes\.txt\ $ ]] ||
+    fail "$folder holds: $left"
+  [[ "$left" != *2020-01-01* && "$left" != *2021-06-30* ]] || fail "older replays stayed in $folder: $left"
+  [ ! -e "$installed/$installed_data/replays" ] || fail "the installed copy kept a replay beside its data"
+  echo "installed: $folder holds $left"
+}
+home="$work/home"
+mkdir -p "$home"
+keeps_newest "$work/xdg-state" "$work/xdg-config" HOME="$home" XDG_STATE_HOME="$work/xdg-state" XDG_CONFIG_HOME="$work/xdg-config"
+keeps_newest "$home/.local/state" "$home/.config" -u XDG_STATE_HOME -u XDG_CONFIG_HOME HOME="$home"
