@@ -1,13 +1,24 @@
 // Playing a kept match back on the program's state, paced by the clock.
 #include "replay_playback.h"
 
+#include "core/menu.h"
 #include "core/screens.h"
 
 namespace zarvo::replay {
 
 namespace {
+
 constexpr const char* PausedLine = "Paused";
+
+bool EscapeDown(LocalControls& controls) {
+    try {
+        return IsDown(controls.LocalKeys(), Scan::Escape);
+    } catch (const GameError&) {
+        return false;
+    }
 }
+
+}  // namespace
 
 ReplayPlayback::ReplayPlayback(Replay replay, const Clock& clock)
     : m_replay(std::move(replay)), m_run(m_replay), m_clock(clock) {
@@ -32,7 +43,10 @@ bool ReplayPlayback::Field(int32_t& width, int32_t& height) const {
     return true;
 }
 
-bool ReplayPlayback::TakeAction(const MenuAction&, ProgramState&) { return false; }
+// The key's automatic repeats reach the menu as presses: the Escape that left the replay would quit the game.
+bool ReplayPlayback::TakeAction(const MenuAction& action, ProgramState&) {
+    return m_escapeHeldFromReplay && action.kind == MenuAction::Kind::LeaveLoop;
+}
 
 bool ReplayPlayback::TakeClose(ProgramState& state) {
     if (m_done) return false;
@@ -41,7 +55,10 @@ bool ReplayPlayback::TakeClose(ProgramState& state) {
 }
 
 void ReplayPlayback::Frame(ProgramState& state, LocalControls& controls) {
-    if (m_done) return;
+    if (m_done) {
+        if (m_escapeHeldFromReplay) m_escapeHeldFromReplay = EscapeDown(controls);
+        return;
+    }
     const int64_t now = m_clock.NowMs();
     if (!m_begun) {
         m_run.Begin(state);
@@ -80,6 +97,7 @@ void ReplayPlayback::Frame(ProgramState& state, LocalControls& controls) {
 // The menu names the result the match was kept with; a match cut off by the program's end closes here.
 void ReplayPlayback::Leave(ProgramState& state, LocalControls* controls) {
     m_done = true;
+    m_escapeHeldFromReplay = controls && m_escapeWasDown;
     m_paused = false;
     RestoreShared(state, m_replay.final);
     if (state.match.GameState == GameScreen::StatePlaying) {

@@ -40,6 +40,8 @@ private:
     bool m_paused = false;
     bool m_spaceWasDown = true;
     bool m_escapeWasDown = true;
+    // Left by a held Escape that has not been let go yet.
+    bool m_escapeHeldFromReplay = false;
     int64_t m_startMs = 0;
     int64_t m_pausedAtMs = 0;
 };

@@ -1,5 +1,6 @@
 // The window's playback: paced by the clock, Space pauses it, Escape leaves to the menu with the recorded end.
 #include "net/build_identity.h"
+#include "core/menu.h"
 #include "replay/replay_playback.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,36 @@ TEST(ReplayPlayback, RunsAtTickPaceSpacePausesAndEscapeLeavesWithTheRecordedEnd)
     EXPECT_EQ(CaptureShared(state), match.final) << "the menu names the recorded result";
 }
 
+// The window repeats a held key as presses; the menu must not take the Escape that left the replay for its own.
+TEST(ReplayPlayback, TheEscapeThatLeftDoesNotQuitTheMenuUntilLetGo) {
+    const Replay match = SomeMatch();
+    VirtualClock clock;
+    ProgramState state(clock);
+    FakeControls controls;
+    ReplayPlayback playback(match, clock);
+    const MenuAction quit = KeyDown(state.match, KeyEscape);
+    playback.Frame(state, controls);
+    clock.Advance(90);
+    playback.Frame(state, controls);
+    EXPECT_FALSE(playback.TakeAction(quit, state)) << "nothing is held yet";
+
+    controls.held[Scan::Escape] = KeyHeld;
+    playback.Frame(state, controls);
+    ASSERT_TRUE(playback.Done());
+    ASSERT_EQ(KeyDown(state.match, KeyEscape).kind, MenuAction::Kind::LeaveLoop);
+    for (int frame = 0; frame < 3; ++frame) {
+        clock.Advance(500);
+        EXPECT_TRUE(playback.TakeAction(quit, state)) << "a repeat of the held Escape, frame " << frame;
+        playback.Frame(state, controls);
+    }
+    EXPECT_FALSE(playback.TakeAction(ButtonAction(1), state)) << "Play is the menu's own";
+
+    controls.held[Scan::Escape] = 0;
+    playback.Frame(state, controls);
+    controls.held[Scan::Escape] = KeyHeld;
+    EXPECT_FALSE(playback.TakeAction(quit, state)) << "a new press quits";
+}
+
 TEST(ReplayPlayback, ItsOwnEndLeavesToTheMenuInTheRecordedState) {
     const Replay match = SomeMatch();
     VirtualClock clock;
@@ -93,6 +124,7 @@ TEST(ReplayPlayback, ItsOwnEndLeavesToTheMenuInTheRecordedState) {
     EXPECT_EQ(playback.MoveTicksRun(), 101u);
     EXPECT_EQ(CaptureShared(state), match.final);
     EXPECT_EQ(state.match.GameState, GameScreen::StateMenu);
+    EXPECT_FALSE(playback.TakeAction(KeyDown(state.match, KeyEscape), state)) << "no Escape left it";
 }
 
 }  // namespace

@@ -239,9 +239,12 @@ sleep 0.3
 alive
 shot "$work/match2.png"
 playfield=$(area 0 80 800 520)
-moved=$(compare -metric AE <(convert "$work/match1.png" -crop "$playfield" +repage png:-) \
-  <(convert "$work/match2.png" -crop "$playfield" +repage png:-) null: 2>&1 || true)
-above "${moved%% *}" 500 || fail "the balls did not move ($moved pixels changed)"
+# Through files: ImageMagick's policy may refuse /dev/fd, and its message is no count.
+convert "$work/match1.png" -crop "$playfield" +repage "$work/field1.png"
+convert "$work/match2.png" -crop "$playfield" +repage "$work/field2.png"
+moved=$(compare -metric AE "$work/field1.png" "$work/field2.png" null: 2>&1 || true)
+[[ "$moved" =~ ^[0-9]+$ ]] || fail "compare said: $moved"
+above "$moved" 500 || fail "the balls did not move ($moved pixels changed)"
 cp "$work/match2.png" "$outdir/smoke-match.png"
 
 # Escape held through a movement tick closes the match; the menu names the result.
