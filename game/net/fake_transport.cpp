@@ -15,6 +15,9 @@ struct FakeLink {
     // How each end learns that the link ended, once it has.
     bool closedNoticed[2] = {false, false};
     CloseReason reason[2] = {CloseReason::Lost, CloseReason::Lost};
+    // A redialled connection is answered once the host has let its last guest go, as a busy host refuses it.
+    bool taken = true;
+    bool endedByHost = false;
 };
 
 struct FakeSwitch {
@@ -41,10 +44,12 @@ void FakeTransport::Send(Channel channel, std::span<const uint8_t> bytes) {
 }
 
 void FakeTransport::Service(std::vector<TransportEvent>& events, int) {
-    if (m_end == 0 && !m_link->open && m_switch->dialled) {
+    if (m_end == 0 && m_link->endedByHost && m_switch->dialled) {
         m_link = std::move(m_switch->dialled);
+        m_link->taken = true;
         m_announced = false;
     }
+    if (!m_link->taken) return;
     if (!m_announced && (m_link->open || !m_link->inbox[m_end].empty())) {
         m_announced = true;
         events.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}, CloseReason::Lost});
@@ -64,6 +69,7 @@ void FakeTransport::Service(std::vector<TransportEvent>& events, int) {
 }
 
 void FakeTransport::Close() {
+    if (m_end == 0) m_link->endedByHost = true;
     if (!m_link->open) return;
     m_link->open = false;
     m_link->closedNoticed[m_end] = true;  // the closing end is told nothing
@@ -80,6 +86,7 @@ std::unique_ptr<FakeTransport> FakeTransport::NextGuest() {
 }
 
 void FakeTransport::DropPeer() {
+    m_link->endedByHost = true;
     if (!m_link->open) return;
     m_link->open = false;
     m_link->closedNoticed[0] = m_link->closedNoticed[1] = true;
@@ -89,10 +96,11 @@ void FakeTransport::DropPeer() {
 
 bool FakeTransport::Redial() {
     if (m_end == 0) return false;
-    // The old connection ends here without a word, as a reset does.
+    // The old connection ends here without a word, as a reset does; the host hears nothing of it.
     m_link->open = false;
-    m_link->closedNoticed[m_end] = true;
+    m_link->closedNoticed[0] = m_link->closedNoticed[1] = true;
     m_link = std::make_shared<FakeLink>();
+    m_link->taken = false;
     m_announced = false;
     m_switch->dialled = m_link;
     return true;

@@ -236,7 +236,7 @@ TEST(NetSession, AStateChangedOnOneSideEndsTheSessionOnBothWithTheDesyncTick) {
     EXPECT_EQ(Matching(p.guest, "session ended: Desync at tick 120,").size(), 1u) << p.guest.errors;
 }
 
-TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSilence) {
+TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheWaitForItsReturn) {
     {
         ProgramFolder hostFolder, guestFolder;
         const Pair p = PlayHere(hostFolder,
@@ -261,18 +261,19 @@ TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSile
         EXPECT_EQ(p.host.States()[0].Num("GameState"), 0);
     }
     {
-        // The guest stops dead two seconds in, as a killed process: the host hears nothing more.
+        // The guest stops dead two seconds in, as a killed process: the host hears nothing more, and after
+        // five silent seconds waits thirty for it to come back.
         ProgramFolder hostFolder, guestFolder;
         const Pair p = PlayHere(
             hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 100000\nnetstats\n", guestFolder,
-            "net join 127.0.0.1:PORT\nticks 100000\n", [](SharedTime& t) { t.Hold(GuestSide, 2000, 60000); });
+            "net join 127.0.0.1:PORT\nticks 100000\n", [](SharedTime& t) { t.Hold(GuestSide, 2000, 90000); });
         EXPECT_EQ(Matching(p.host, "session ended: Connection lost").size(), 1u) << p.host.errors;
         const auto stats = Matching(p.host, "\"elapsedMs\":");
         ASSERT_EQ(stats.size(), 1u);
-        // Five seconds after the last packet, which the guest sent just before it stopped.
+        // Five and thirty seconds after the last packet, which the guest sent just before it stopped.
         const double ended = JsonValue::Parse(stats[0]).Num("elapsedMs");
-        EXPECT_GE(ended, 2000 + 5000 - 100);
-        EXPECT_LE(ended, 2000 + 5000 + 100);
+        EXPECT_GE(ended, 2000 + 5000 + 30000 - 100);
+        EXPECT_LE(ended, 2000 + 5000 + 30000 + 100);
     }
 }
 
