@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <sstream>
 
 namespace zarvo::net {
@@ -203,6 +205,59 @@ struct IdleControls final : LocalControls {
     void TickEffects(uint32_t, const TickResult&, const MatchState&) override {}
     void MatchEndEffect(uint32_t, const MatchState&) override {}
 };
+
+// A restarted guest takes a running match from the host only as one this game could be in; anything else
+// ends its handshake before any of it is used.
+TEST_F(Handshake, AReturningGuestTakesOnlyAMatchThisGameCouldBeIn) {
+    const SessionSettings settings{800, 600, 1, 0, 10, 20};
+    struct Case {
+        std::string name;
+        std::function<void(MatchState&)> change;
+        bool taken;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> table = {
+        {"a match as it runs", [](MatchState&) {}, true},
+        {"another field than the host's settings", [](MatchState& m) { m.dispX = 1024; }, false},
+        {"another point limit", [](MatchState& m) { m.FragLimit = 99; }, false},
+        {"a position that is not a number", [=](MatchState& m) { m.Players[1].X = nan; }, false},
+        {"a ball far off the field", [](MatchState& m) { m.Players[2].Y = 1e9; }, false},
+        {"a speed beyond any", [](MatchState& m) { m.Players[2].MX = 1e12; }, false},
+        {"a negative score", [](MatchState& m) { m.Players[1].Score = -1; }, false},
+        {"an outcome of no kind", [](MatchState& m) { m.MatchResult = static_cast<MatchOutcome>(7); }, false},
+        {"a hitter of no player", [](MatchState& m) { m.LastHitter = 3; }, false},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        ProgramState hosts(clock);
+        ApplySettings(hosts.match, settings);
+        StartMatch(hosts);
+        hosts.match.Players[1].Score = 2;
+        c.change(hosts.match);
+        FakePair pair = MakeFakePair();
+        NetSession joining(Side::Guest, std::move(pair.guest), clock, guestOut, "10.0.0.9:26015");
+        // Held at the host's tick, to compare.
+        guestWatch.StopAfterMoveTicks(300);
+        joining.SetProbe(&guestWatch);
+        std::vector<TransportEvent> events;
+        pair.host->Service(events, 0);
+        joining.Handshake(0);
+        const Resume resume{Welcome{ProtocolVersion, ThisBuild(), settings, 7, 2}, 300, 9, CaptureShared(hosts).bytes};
+        pair.host->Send(Channel::Reliable, EncodePacket(resume));
+        if (!c.taken) {
+            EXPECT_EQ(joining.Handshake(0), NetSession::Phase::Ended);
+            EXPECT_EQ(joining.FailureLine(), "The host's match cannot be taken");
+            continue;
+        }
+        ASSERT_EQ(joining.Handshake(0), NetSession::Phase::Running) << joining.FailureLine();
+        EXPECT_EQ(joining.MoveTicksRun(), 300);
+        ProgramState mine(clock);
+        joining.SettingsLoaded(mine.match);
+        IdleControls idle;
+        joining.Frame(mine, idle);
+        EXPECT_EQ(CaptureShared(mine), CaptureShared(hosts));
+    }
+}
 
 // A link in front of another that passes everything on; the faulty links below change what they need.
 class Forwarding : public Transport {
