@@ -484,7 +484,7 @@ void NetSession::Rejoin(ProgramState& state) {
             case TransportEvent::Kind::Closed:
                 m_connectedMs = m_helloSentMs = -1;
                 m_handshakeSent.reset();
-                if (m_side == Side::Guest && !m_link->Redial()) return End(state, LostLine);
+                if (m_side == Side::Guest) m_redialAtMs = now + RedialGapMs;
                 break;
         }
     }
@@ -501,6 +501,10 @@ void NetSession::Rejoin(ProgramState& state) {
     if (m_side == Side::Guest && m_helloSentMs >= 0 && now - m_helloSentMs >= HelloWaitMs) {
         m_helloSentMs = -1;
         m_handshakeSent.reset();
+        m_redialAtMs = now;
+    }
+    if (m_side == Side::Guest && m_redialAtMs >= 0 && now >= m_redialAtMs) {
+        m_redialAtMs = -1;
         if (!m_link->Redial()) return End(state, LostLine);
     }
     if (m_side == Side::Guest && m_handshakeSent && now - m_copySentMs >= MoveIntervalMs) {
@@ -559,6 +563,7 @@ void NetSession::GoOn(const Resume& resume, int64_t nextDueMs) {
     m_lastHeardMs = now;
     m_lastInputSentMs = now;
     m_rejoinSinceMs = -1;
+    m_redialAtMs = -1;
 }
 
 void NetSession::Receive(ProgramState& state) {

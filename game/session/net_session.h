@@ -47,6 +47,8 @@ public:
     // After the silence, how long the host waits for the other player to come back and a guest still
     // running tries to; the match stands still meanwhile.
     static constexpr int64_t RejoinWaitMs = 30000;
+    // A guest whose call was turned away (the host still held the old connection) calls again this much later.
+    static constexpr int64_t RedialGapMs = 250;
 
     // `peerName` is "HOST:PORT" for the guest's lines; `out` takes the line printed when the session ends.
     NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,
@@ -178,6 +180,7 @@ private:
     bool m_closeIssued = false;
     // When the other side fell silent, while the session waits for it to come back; -1 otherwise.
     int64_t m_rejoinSinceMs = -1;
+    int64_t m_redialAtMs = -1;
     // A restarted guest's state from the host, put in place at its first frame.
     std::optional<Resume> m_resumeDue;
     SessionProbe* m_probe = nullptr;
