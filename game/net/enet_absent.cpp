@@ -25,6 +25,8 @@ void EnetTransport::Handle(const ENetEvent&, std::vector<TransportEvent>&) {}
 void EnetTransport::Service(std::vector<TransportEvent>&, int) {}
 
 void EnetTransport::Close() {}
+void EnetTransport::DropPeer() {}
+bool EnetTransport::Redial() { return false; }
 
 int64_t EnetTransport::RoundTripMs() const { return 0; }
 

@@ -109,6 +109,8 @@ EnetTransport::Opened EnetTransport::Connect(const JoinTarget& target) {
     }
     enet_peer_timeout(peer, 0, ConnectTimeoutMs, ConnectTimeoutMs);
     opened.transport->m_peer = peer;
+    opened.transport->m_hostAddress = address.host;
+    opened.transport->m_hostPort = address.port;
     return opened;
 }
 
@@ -221,6 +223,27 @@ void EnetTransport::Close() {
     m_closing = m_peer;
     m_peer = nullptr;
     m_connected = false;
+}
+
+// Reset, not disconnected: the peer is gone, and its place is what the host needs.
+void EnetTransport::DropPeer() {
+    if (!m_peer) return;
+    enet_peer_reset(m_peer);
+    m_peer = nullptr;
+    m_connected = false;
+}
+
+bool EnetTransport::Redial() {
+    if (m_listening) return false;
+    if (m_peer) enet_peer_reset(m_peer);
+    m_connected = false;
+    ENetAddress address{};
+    address.host = m_hostAddress;
+    address.port = m_hostPort;
+    m_peer = enet_host_connect(m_host, &address, ChannelCount, 0);
+    if (!m_peer) return false;
+    enet_peer_timeout(m_peer, 0, ConnectTimeoutMs, ConnectTimeoutMs);
+    return true;
 }
 
 std::vector<std::string> LocalAddresses() {

@@ -39,6 +39,8 @@ public:
     void Send(Channel channel, std::span<const uint8_t> bytes) override;
     void Service(std::vector<TransportEvent>& events, int waitMs) override;
     void Close() override;
+    void DropPeer() override;
+    bool Redial() override;
     bool Connected() const override { return m_peer != nullptr && m_connected; }
     int64_t RoundTripMs() const override;
     uint64_t BytesSent() const override { return m_sent; }
@@ -62,6 +64,9 @@ private:
 
     ENetHost* m_host;
     bool m_listening;
+    // The guest's host, for Redial.
+    uint32_t m_hostAddress = 0;
+    uint16_t m_hostPort = 0;
     ENetPeer* m_peer = nullptr;
     ENetPeer* m_closing = nullptr;  // closed here, its disconnect not yet confirmed
     bool m_connected = false;

@@ -74,6 +74,17 @@ void LinkShaper::Close() {
     m_inner->Close();
 }
 
+// What was held for the old connection is lost with it.
+void LinkShaper::DropPeer() {
+    for (auto& held : m_held) held.clear();
+    m_inner->DropPeer();
+}
+
+bool LinkShaper::Redial() {
+    for (auto& held : m_held) held.clear();
+    return m_inner->Redial();
+}
+
 int64_t LinkShaper::RoundTripMs() const { return m_inner->Connected() ? m_inner->RoundTripMs() + m_delayMs : 0; }
 
 }  // namespace zarvo::net

@@ -24,6 +24,8 @@ public:
     void Send(Channel channel, std::span<const uint8_t> bytes) override;
     void Service(std::vector<TransportEvent>& events, int waitMs) override;
     void Close() override;
+    void DropPeer() override;
+    bool Redial() override;
     bool Connected() const override { return m_inner->Connected(); }
     // What this side holds back comes on top of what the inner link measures; the other side's own
     // shaping, if any, it cannot see.

@@ -13,10 +13,11 @@ constexpr uint8_t Keys(uint8_t entry) { return entry & Key::All; }
 constexpr uint8_t Stamped(uint8_t entry) { return entry >> 4; }
 }  // namespace
 
-LockstepInputs::LockstepInputs(Side local, int32_t delay)
-    : m_local(local), m_firstDelay(delay), m_delay(delay), m_widestDelay(delay) {
-    if (delay < MinDelay || delay > MaxDelay) RaiseInvalidArgument();
-    m_mineEnd = static_cast<uint32_t>(delay);
+LockstepInputs::LockstepInputs(Side local, int32_t delay, uint32_t firstTick)
+    : m_local(local), m_firstDelay(delay), m_delay(delay), m_widestDelay(delay), m_next(firstTick) {
+    if (delay < MinDelay || delay > MaxDelay || firstTick > MaxTick - MaxDelay) RaiseInvalidArgument();
+    m_keysFrom = firstTick + static_cast<uint32_t>(delay);
+    m_mineEnd = m_keysFrom;
     m_peerAckNext = m_mineEnd;
 }
 
@@ -32,7 +33,7 @@ void LockstepInputs::SetDelay(int32_t delay) {
 }
 
 bool LockstepInputs::MayRun() const {
-    if (m_next < static_cast<uint32_t>(m_firstDelay)) return true;
+    if (m_next < m_keysFrom) return true;
     const Entry* e = Known(m_theirs, m_next);
     return e && m_received >= e->commandsBefore + Stamped(e->byte);
 }
@@ -40,7 +41,7 @@ bool LockstepInputs::MayRun() const {
 TickInputs LockstepInputs::Inputs() const {
     if (!MayRun()) RaiseInvalidArgument();
     TickInputs in;
-    if (m_next >= static_cast<uint32_t>(m_firstDelay)) {
+    if (m_next >= m_keysFrom) {
         in.keys[Index(m_local)] = Keys(Known(m_mine, m_next)->byte);
         in.keys[1 - Index(m_local)] = Keys(Known(m_theirs, m_next)->byte);
     }
@@ -86,7 +87,7 @@ std::optional<Command> LockstepInputs::Issue(CommandKind kind, uint8_t value) {
 }
 
 std::optional<InputRun> LockstepInputs::Outgoing() const {
-    const int64_t delay = m_firstDelay;
+    const int64_t delay = m_keysFrom;
     const int64_t newest = static_cast<int64_t>(m_mineEnd) - 1;
     if (newest < delay) return std::nullopt;
     int64_t first = std::min<int64_t>(newest - RepeatedTicks, m_peerAckNext);
@@ -100,7 +101,7 @@ std::optional<InputRun> LockstepInputs::Outgoing() const {
 }
 
 uint32_t LockstepInputs::RemoteAckNext() const {
-    uint32_t t = std::max(m_next, static_cast<uint32_t>(m_firstDelay));
+    uint32_t t = std::max(m_next, m_keysFrom);
     while (t < m_next + Window && Known(m_theirs, t)) ++t;
     return t;
 }
@@ -128,7 +129,7 @@ bool LockstepInputs::EntryCommandsFor(uint32_t number, uint32_t& tick) const {
 
 std::optional<Reject> LockstepInputs::Receive(const InputRun& run) {
     if (!FieldsValid(run)) return Reject::BadField;
-    const uint32_t delay = static_cast<uint32_t>(m_firstDelay);
+    const uint32_t delay = m_keysFrom;
     const uint32_t newest = run.firstTick + static_cast<uint32_t>(run.entries.size()) - 1;
     if (newest < m_theirNewest) return Reject::Replayed;
     // Ticks before the first delay have no keys by rule; the other side runs at most a delay's ticks
@@ -180,7 +181,7 @@ std::optional<Reject> LockstepInputs::Receive(const Command& command) {
     if (command.number != m_received + 1) return Reject::Unexpected;
     if (command.kind != CommandKind::CloseMatch && m_local == Side::Host) return Reject::Unexpected;
     // The other side stamps at most a delay's ticks past its own next tick, itself at most a delay ahead.
-    const uint32_t delay = static_cast<uint32_t>(m_firstDelay);
+    const uint32_t delay = m_keysFrom;
     if (command.tick < std::max(m_next, delay) || command.tick > m_next + 2 * static_cast<uint32_t>(m_widestDelay))
         return Reject::OutOfWindow;
     if (m_commands.size() >= Window) return Reject::OutOfWindow;

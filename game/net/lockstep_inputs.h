@@ -38,7 +38,9 @@ public:
     static constexpr uint32_t Window = 64;
     static constexpr int32_t MaxCommandsPerTick = 15;
 
-    LockstepInputs(Side local, int32_t delay);
+    // `firstTick` is where the session's ticks go on after a rejoin, 0 at its start; the `delay` ticks
+    // from there run with no keys, as at the start.
+    LockstepInputs(Side local, int32_t delay, uint32_t firstTick = 0);
 
     int32_t Delay() const { return m_delay; }
     int32_t FirstDelay() const { return m_firstDelay; }
@@ -100,6 +102,8 @@ private:
     // The longest delay announced in the session: what bounds how far the other side may be ahead.
     int32_t m_widestDelay;
     uint32_t m_next = 0;
+    // The first tick with keys: firstTick + the first delay.
+    uint32_t m_keysFrom = 0;
 
     std::array<Entry, Window> m_mine{};
     uint32_t m_mineEnd;          // local bits are known for ticks below this: NextTick() + delay

@@ -26,6 +26,14 @@ struct DueTick {
 class SharedTimeline {
 public:
     explicit SharedTimeline(int64_t startMs) : m_startMs(startMs) {}
+    // A timeline that goes on after `moves` movement and `clocks` clock ticks, its next tick due at `nextDueMs`.
+    static SharedTimeline GoingOn(int64_t nextDueMs, int64_t moves, int64_t clocks) {
+        SharedTimeline t(0);
+        t.m_moves = moves;
+        t.m_clocks = clocks;
+        t.m_startMs = nextDueMs - (t.Next().dueMs - t.m_startMs);
+        return t;
+    }
 
     // A tick runs at most this long after it fell due; beyond, the timeline's start moves later by the time
     // lost (a stall, a freeze), so that the backlog is never run fast.

@@ -37,6 +37,11 @@ public:
     // Ends the link in order: what was sent goes out first, and the other side sees Left.
     virtual void Close() = 0;
     virtual bool Connected() const = 0;
+    // The host lets a silent guest go without a word, so that its place is free when it comes back.
+    virtual void DropPeer() { Close(); }
+    // The guest connects again to the same host; Service then reports Connected, or Closed as at the start.
+    // False where the link cannot.
+    virtual bool Redial() { return false; }
     // The round trip as the link measures it, 0 before it is connected.
     virtual int64_t RoundTripMs() const = 0;
     // Payload bytes handed to Send and delivered by Service.

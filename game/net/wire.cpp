@@ -2,6 +2,7 @@
 #include "wire.h"
 
 #include "core/errors.h"
+#include "core/match_timers.h"
 
 #include <optional>
 
@@ -12,7 +13,16 @@ namespace {
 constexpr uint8_t Magic0 = 'Z';
 constexpr uint8_t Magic1 = 'V';
 
-enum class Type : uint8_t { Hello = 1, Welcome = 2, Refusal = 3, InputRun = 4, Command = 5, StateHash = 6, Leave = 7 };
+enum class Type : uint8_t {
+    Hello = 1,
+    Welcome = 2,
+    Refusal = 3,
+    InputRun = 4,
+    Command = 5,
+    StateHash = 6,
+    Leave = 7,
+    Resume = 8
+};
 
 class Writer {
 public:
@@ -154,6 +164,11 @@ struct FieldCheck {
         if (m.reason == LeaveReason::Quit) return m.tick == 0;
         return m.reason == LeaveReason::Desync && HashTick(m.tick);
     }
+    bool operator()(const Resume& m) const {
+        if (!(*this)(m.welcome)) return false;
+        if (m.welcome.protocol != ProtocolVersion) return true;
+        return m.moveTicks <= MaxTick - MaxDelay && TickCountsAgree(m.moveTicks, m.clockTicks);
+    }
 };
 
 void Identity(Writer& w, uint16_t protocol, const BuildIdentity& b) {
@@ -184,6 +199,16 @@ struct Encoder {
     }
     void operator()(const Welcome& m) {
         w.U8(static_cast<uint8_t>(Type::Welcome));
+        WelcomeBody(m);
+    }
+    void operator()(const Resume& m) {
+        w.U8(static_cast<uint8_t>(Type::Resume));
+        WelcomeBody(m.welcome);
+        w.U32(m.moveTicks);
+        w.U32(m.clockTicks);
+        for (const uint8_t b : m.state) w.U8(b);
+    }
+    void WelcomeBody(const Welcome& m) {
         Identity(w, m.protocol, m.build);
         const SessionSettings& s = m.settings;
         for (const int32_t v : {s.dispX, s.dispY, s.Bouncing, s.TimeLimit, s.FragLimit, s.SpeedLimit}) w.I32(v);
@@ -239,6 +264,16 @@ bool ReadStablePrefix(Reader& r, M& m) {
     return true;
 }
 
+// True when the Welcome is of another protocol, and the rest of the packet was passed over.
+bool ReadWelcome(Reader& r, Welcome& m) {
+    if (ReadStablePrefix(r, m)) return true;
+    SessionSettings& s = m.settings;
+    for (int32_t* v : {&s.dispX, &s.dispY, &s.Bouncing, &s.TimeLimit, &s.FragLimit, &s.SpeedLimit}) *v = r.I32();
+    m.sessionSeed = r.U64();
+    m.delay = r.U8();
+    return false;
+}
+
 std::optional<Message> ReadBody(Type type, Reader& r) {
     switch (type) {
         case Type::Hello: {
@@ -252,12 +287,17 @@ std::optional<Message> ReadBody(Type type, Reader& r) {
         }
         case Type::Welcome: {
             Welcome m;
-            if (!ReadStablePrefix(r, m)) {
-                SessionSettings& s = m.settings;
-                for (int32_t* v : {&s.dispX, &s.dispY, &s.Bouncing, &s.TimeLimit, &s.FragLimit, &s.SpeedLimit})
-                    *v = r.I32();
-                m.sessionSeed = r.U64();
-                m.delay = r.U8();
+            ReadWelcome(r, m);
+            return m;
+        }
+        case Type::Resume: {
+            Resume m;
+            // Of another protocol only what a Welcome keeps is read.
+            if (!ReadWelcome(r, m.welcome)) {
+                m.moveTicks = r.U32();
+                m.clockTicks = r.U32();
+                const std::vector<uint8_t> state = r.Bytes(ResumeStateSize);
+                if (state.size() == ResumeStateSize) std::copy(state.begin(), state.end(), m.state.begin());
             }
             return m;
         }
@@ -315,6 +355,15 @@ Decoded Refused(Reject reason) {
 
 }  // namespace
 
+bool TickCountsAgree(uint32_t moves, uint32_t clocks) {
+    const int64_t lastMove = MoveIntervalMs * (static_cast<int64_t>(moves) - 1);
+    const int64_t lastClock = ClockIntervalMs * (static_cast<int64_t>(clocks) - 1);
+    // A clock tick runs after the movement ticks due before it (and one due at the same moment), and
+    // before the later ones.
+    if (clocks > 0 && lastClock >= MoveIntervalMs * static_cast<int64_t>(moves)) return false;
+    return moves == 0 || lastMove <= ClockIntervalMs * static_cast<int64_t>(clocks);
+}
+
 Channel ChannelOf(const Message& message) {
     return std::holds_alternative<InputRun>(message) ? Channel::Inputs : Channel::Reliable;
 }
@@ -323,7 +372,7 @@ bool MayComeOn(const Message& message, Channel channel) {
     if (channel == ChannelOf(message)) return true;
     return channel == Channel::Inputs &&
            (std::holds_alternative<Command>(message) || std::holds_alternative<Hello>(message) ||
-            std::holds_alternative<Welcome>(message));
+            std::holds_alternative<Welcome>(message) || std::holds_alternative<Resume>(message));
 }
 
 std::string_view RejectName(Reject reason) {
@@ -368,7 +417,7 @@ Decoded DecodePacket(std::span<const uint8_t> bytes) {
         return Refused(bytes.size() >= 1 && bytes[0] != Magic0 ? Reject::BadMagic : Reject::Truncated);
     if (bytes[0] != Magic0 || bytes[1] != Magic1) return Refused(Reject::BadMagic);
     const uint8_t type = bytes[2];
-    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(Type::Leave))
+    if (type < static_cast<uint8_t>(Type::Hello) || type > static_cast<uint8_t>(Type::Resume))
         return Refused(Reject::UnknownType);
     Reader r(bytes.subspan(3));
     std::optional<Message> message = ReadBody(static_cast<Type>(type), r);

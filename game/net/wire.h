@@ -13,7 +13,7 @@
 
 namespace zarvo::net {
 
-inline constexpr uint16_t ProtocolVersion = 2;
+inline constexpr uint16_t ProtocolVersion = 3;
 // No message comes near this; anything longer is refused before it is read.
 inline constexpr std::size_t MaxPacketSize = 512;
 inline constexpr std::size_t MaxIdentityText = 48;
@@ -150,7 +150,24 @@ struct Leave {
     bool operator==(const Leave&) const = default;
 };
 
-using Message = std::variant<Hello, Welcome, Refusal, InputRun, Command, StateHash, Leave>;
+// The size of the shared state's image a Resume carries.
+inline constexpr std::size_t ResumeStateSize = 118;
+
+// Host to a guest that comes back after a drop: what a Welcome says, and where the match stands. The
+// ticks go on from `moveTicks` movement and `clockTicks` clock ticks run, with `state` as the host had it
+// then; the delay is the one in use.
+struct Resume {
+    Welcome welcome;
+    uint32_t moveTicks = 0;
+    uint32_t clockTicks = 0;
+    std::array<uint8_t, ResumeStateSize> state{};
+    bool operator==(const Resume&) const = default;
+};
+
+// Whether `clocks` clock ticks can have run by the time `moves` movement ticks have, in the shared order.
+bool TickCountsAgree(uint32_t moves, uint32_t clocks);
+
+using Message = std::variant<Hello, Welcome, Refusal, InputRun, Command, StateHash, Leave, Resume>;
 
 enum class Channel : uint8_t { Reliable = 0, Inputs = 1 };
 inline constexpr std::size_t ChannelCount = 2;

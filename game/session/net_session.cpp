@@ -8,6 +8,7 @@
 #include "net/build_identity.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -24,6 +25,9 @@ constexpr const char* QuitLine = "You left";
 constexpr const char* OnlyHostLine = "Only the host starts a match";
 constexpr const char* BallLine = "You: blue";
 constexpr const char* WrongCodeLine = "Refused by the host: wrong session code";
+constexpr const char* HostWaitsLine = "Waiting for the other player to come back...";
+constexpr const char* ReconnectingLine = "Reconnecting...";
+constexpr const char* BadStateLine = "The host's match cannot be taken";
 
 std::string FieldText(int32_t width, int32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
@@ -52,6 +56,31 @@ KeyBits LocalBits(const KeyState& keys) {
     if (any(Scan::Up, Scan::W)) bits |= Key::Up;
     if (any(Scan::Down, Scan::S)) bits |= Key::Down;
     return bits;
+}
+
+// A match from the network is believed only as far as it is one this game could be in: the field and the
+// settings the session plays with, finite positions and speeds near the field, scores and times that count
+// up from 0, an outcome of its own kind.
+bool StateTakeable(const Clock& clock, const Resume& resume) {
+    static_assert(ResumeStateSize == SharedStateSize);
+    SharedState shared;
+    shared.bytes = resume.state;
+    ProgramState scratch(clock);
+    RestoreShared(scratch, shared);
+    const MatchState& m = scratch.match;
+    if (SettingsOf(m) != resume.welcome.settings) return false;
+    const double reachX = 2.0 * m.dispX, reachY = 2.0 * m.dispY;
+    const double fastest = std::max(4.0 * (m.dispX + m.dispY), std::abs(static_cast<double>(m.SpeedLimit))) + 1;
+    for (int i = 1; i <= 2; ++i) {
+        const Player& p = m.Players[i];
+        for (const double v : {p.X, p.Y, p.MX, p.MY})
+            if (!std::isfinite(v)) return false;
+        if (p.X < -reachX || p.X > reachX || p.Y < -reachY || p.Y > reachY) return false;
+        if (std::abs(p.MX) > fastest || std::abs(p.MY) > fastest || p.Score < 0) return false;
+    }
+    const auto outcome = static_cast<int32_t>(m.MatchResult);
+    return outcome >= 0 && outcome <= static_cast<int32_t>(MatchOutcome::Draw) && m.TimeToDrop >= -1 &&
+           m.ElapsedSeconds >= 0 && m.LastHitter >= 0 && m.LastHitter <= 2;
 }
 
 uint64_t NewSessionSeed() {
@@ -177,18 +206,8 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
 void NetSession::HandshakeMessage(const Message& message) {
     if (const auto* hello = std::get_if<Hello>(&message); hello && m_side == Side::Host) {
         if (m_connectedMs < 0) return m_rejected.Add(Reject::Unexpected);  // from a guest already refused
-        if (hello->protocol != ProtocolVersion)
-            return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, hello->protocol));
-        if (!m_code.empty() && hello->code != m_code)
-            return Refuse(RefusalReason::Code, "A player with a wrong session code was refused");
-        if (!SameBuild(m_build, hello->build)) return Refuse(RefusalReason::Build, BuildLine(m_build, hello->build));
-        // A host whose start-up failed has no settings to play with.
-        if (!m_settings) return FailHandshake("The game could not start");
+        if (!HelloAccepted(*hello)) return;
         const SessionSettings field = *m_settings;
-        if (field.dispX > hello->maxFieldX || field.dispY > hello->maxFieldY)
-            return Refuse(RefusalReason::FieldTooLarge, "The other player's screen cannot hold the field of " +
-                                                            FieldText(field.dispX, field.dispY) + " (at most " +
-                                                            FieldText(hello->maxFieldX, hello->maxFieldY) + ")");
         // The round trip as packets take it: the link's own measure with this side's holding back, and
         // what the other side held back its first packet for.
         const int64_t sinceConnected = m_connectedMs < 0 ? 0 : std::max<int64_t>(0, m_clock.NowMs() - m_connectedMs);
@@ -199,15 +218,8 @@ void NetSession::HandshakeMessage(const Message& message) {
         Send(*m_handshakeSent);
         Begin(m_clock.NowMs());
     } else if (const auto* welcome = std::get_if<Welcome>(&message); welcome && m_side == Side::Guest) {
-        if (welcome->protocol != ProtocolVersion)
-            return Refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, welcome->protocol));
-        if (!SameBuild(m_build, welcome->build))
-            return Refuse(RefusalReason::Build, BuildLine(m_build, welcome->build));
+        if (!WelcomeAccepted(*welcome)) return;
         const SessionSettings& s = welcome->settings;
-        if (s.dispX > m_maxFieldX || s.dispY > m_maxFieldY)
-            return Refuse(RefusalReason::FieldTooLarge, "This screen cannot hold the host's field of " +
-                                                            FieldText(s.dispX, s.dispY) + " (at most " +
-                                                            FieldText(m_maxFieldX, m_maxFieldY) + ")");
         m_handshakeTaken = *welcome;
         m_settings = s;
         m_seed = welcome->sessionSeed;
@@ -217,25 +229,78 @@ void NetSession::HandshakeMessage(const Message& message) {
         // made the estimate late, the host's inputs bring the timeline back (KeepUpWith).
         const int64_t now = m_clock.NowMs();
         Begin(m_helloSentMs < 0 ? now : now - (now - m_helloSentMs) / 2);
+    } else if (const auto* resume = std::get_if<Resume>(&message); resume && m_side == Side::Guest) {
+        // A restarted guest comes back into a match that runs: its state waits for the first frame.
+        if (!WelcomeAccepted(resume->welcome)) return;
+        if (!StateTakeable(m_clock, *resume)) return FailHandshake(BadStateLine);
+        m_handshakeTaken = *resume;
+        m_settings = resume->welcome.settings;
+        m_seed = resume->welcome.sessionSeed;
+        m_delay = resume->welcome.delay;
+        const int64_t now = m_clock.NowMs();
+        const int64_t nextDue = m_helloSentMs < 0 ? now : now - (now - m_helloSentMs) / 2;
+        Begin(nextDue);
+        GoOn(*resume, nextDue);
+        m_resumeDue = *resume;
     } else if (const auto* refusal = std::get_if<Refusal>(&message)) {
-        switch (refusal->reason) {
-            case RefusalReason::Protocol:
-                FailHandshake("Refused by the other player. " + ProtocolLine(ProtocolVersion, refusal->protocol));
-                break;
-            case RefusalReason::Build:
-                FailHandshake("Refused by the other player. " + BuildLine(m_build, refusal->build));
-                break;
-            case RefusalReason::FieldTooLarge:
-                FailHandshake(m_side == Side::Guest ? "Refused by the host: this screen cannot hold its field of " +
-                                                          FieldText(refusal->fieldX, refusal->fieldY)
-                                                    : "Refused by the other player: its screen cannot hold the field");
-                break;
-            case RefusalReason::Busy: FailHandshake("The host already has a player"); break;
-            case RefusalReason::Code: FailHandshake(WrongCodeLine); break;
-        }
+        FailHandshake(RefusalLine(*refusal));
     } else {
         m_rejected.Add(Reject::Unexpected);
     }
+}
+
+bool NetSession::HelloAccepted(const Hello& hello) {
+    const auto refuse = [&](RefusalReason reason, const std::string& line) {
+        Refuse(reason, line);
+        return false;
+    };
+    if (hello.protocol != ProtocolVersion)
+        return refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, hello.protocol));
+    if (!m_code.empty() && hello.code != m_code)
+        return refuse(RefusalReason::Code, "A player with a wrong session code was refused");
+    if (!SameBuild(m_build, hello.build)) return refuse(RefusalReason::Build, BuildLine(m_build, hello.build));
+    // A host whose start-up failed has no settings to play with.
+    if (!m_settings) {
+        FailHandshake("The game could not start");
+        return false;
+    }
+    const SessionSettings field = *m_settings;
+    if (field.dispX > hello.maxFieldX || field.dispY > hello.maxFieldY)
+        return refuse(RefusalReason::FieldTooLarge, "The other player's screen cannot hold the field of " +
+                                                        FieldText(field.dispX, field.dispY) + " (at most " +
+                                                        FieldText(hello.maxFieldX, hello.maxFieldY) + ")");
+    return true;
+}
+
+bool NetSession::WelcomeAccepted(const Welcome& welcome) {
+    const auto refuse = [&](RefusalReason reason, const std::string& line) {
+        Refuse(reason, line);
+        return false;
+    };
+    if (welcome.protocol != ProtocolVersion)
+        return refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, welcome.protocol));
+    if (!SameBuild(m_build, welcome.build)) return refuse(RefusalReason::Build, BuildLine(m_build, welcome.build));
+    const SessionSettings& s = welcome.settings;
+    if (s.dispX > m_maxFieldX || s.dispY > m_maxFieldY)
+        return refuse(RefusalReason::FieldTooLarge, "This screen cannot hold the host's field of " +
+                                                        FieldText(s.dispX, s.dispY) + " (at most " +
+                                                        FieldText(m_maxFieldX, m_maxFieldY) + ")");
+    return true;
+}
+
+std::string NetSession::RefusalLine(const Refusal& refusal) const {
+    switch (refusal.reason) {
+        case RefusalReason::Protocol:
+            return "Refused by the other player. " + ProtocolLine(ProtocolVersion, refusal.protocol);
+        case RefusalReason::Build: return "Refused by the other player. " + BuildLine(m_build, refusal.build);
+        case RefusalReason::FieldTooLarge:
+            return m_side == Side::Guest ? "Refused by the host: this screen cannot hold its field of " +
+                                               FieldText(refusal.fieldX, refusal.fieldY)
+                                         : "Refused by the other player: its screen cannot hold the field";
+        case RefusalReason::Busy: return "The host already has a player";
+        case RefusalReason::Code: return WrongCodeLine;
+    }
+    return LostLine;
 }
 
 void NetSession::Refuse(RefusalReason reason, const std::string& line) {
@@ -296,6 +361,8 @@ bool NetSession::TakeAction(const MenuAction& action, ProgramState& state) {
         state.screen.Notice.clear();
         return false;
     }
+    // Nothing starts while the other player is away.
+    if (Rejoining()) return true;
     // Only the host starts a match, on both machines at once; the guest's Play says so.
     if (m_side == Side::Host) {
         if (const auto command = m_inputs->Issue(CommandKind::Play)) Send(*command);
@@ -307,6 +374,11 @@ bool NetSession::TakeAction(const MenuAction& action, ProgramState& state) {
 
 bool NetSession::TakeClose(ProgramState& state) {
     if (m_phase != Phase::Running) return false;
+    // Escape gives up the wait for the other player.
+    if (Rejoining()) {
+        End(state, QuitLine);
+        return true;
+    }
     IssueClose(state);
     return true;
 }
@@ -322,10 +394,23 @@ void NetSession::IssueClose(const ProgramState& state) {
 
 void NetSession::Frame(ProgramState& state, LocalControls& controls) {
     if (m_phase != Phase::Running) return;
+    if (m_resumeDue) {
+        SharedState shared;
+        shared.bytes = m_resumeDue->state;
+        RestoreShared(state, shared);
+        m_resumeDue.reset();
+    }
+    if (Rejoining()) {
+        Rejoin(state);
+        try {
+            if (Rejoining() && IsDown(controls.LocalKeys(), Scan::Escape)) End(state, QuitLine);
+        } catch (const GameError&) {}
+    }
+    if (m_phase != Phase::Running || Rejoining()) return;
     Receive(state);
     if (m_phase != Phase::Running) return;
     const int64_t now = m_clock.NowMs();
-    if (now - m_lastHeardMs >= SilenceMs) return End(state, LostLine);
+    if (now - m_lastHeardMs >= SilenceMs) return StartRejoin(state);
     if (m_linkGone) return;
 
     if (const int64_t shifted = m_timeline->KeepUpToDate(now); shifted != 0 && m_probe)
@@ -351,6 +436,134 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
         Send(Leave{LeaveReason::Desync, *tick});
         End(state, "Desync at tick " + std::to_string(*tick));
     }
+}
+
+// The other side has been silent too long: the host lets it go and keeps its place, a guest calls again.
+// The match stands still until it goes on from the host's state, or the wait ends the session.
+void NetSession::StartRejoin(ProgramState& state) {
+    if (m_side == Side::Host) m_link->DropPeer();
+    else if (!m_link->Redial()) return End(state, LostLine);
+    m_rejoinSinceMs = m_clock.NowMs();
+    m_connectedMs = m_helloSentMs = -1;
+    m_handshakeSent.reset();
+    m_linkGone = false;
+    m_waitingSinceMs = -1;
+    m_waitShown = false;
+}
+
+void NetSession::Rejoin(ProgramState& state) {
+    std::vector<TransportEvent> events = std::move(m_carried);
+    m_carried.clear();
+    m_link->Service(events, 0);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (m_phase != Phase::Running) return;
+        if (!Rejoining()) {
+            // What came after the Resume belongs to the match that goes on.
+            m_carried.assign(std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(i)),
+                             std::make_move_iterator(events.end()));
+            return;
+        }
+        const TransportEvent& e = events[i];
+        const int64_t now = m_clock.NowMs();
+        switch (e.kind) {
+            case TransportEvent::Kind::Connected:
+                m_connectedMs = now;
+                if (m_side == Side::Guest) {
+                    m_handshakeSent = Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY, m_code};
+                    Send(*m_handshakeSent);
+                    m_helloSentMs = m_copySentMs = now;
+                }
+                break;
+            case TransportEvent::Kind::Received: {
+                const Decoded d = DecodePacket(e.bytes);
+                if (!d.ok) m_rejected.Add(d.reason);
+                else if (!MayComeOn(d.message, e.channel)) m_rejected.Add(Reject::WrongChannel);
+                else RejoinMessage(d.message, state);
+                break;
+            }
+            case TransportEvent::Kind::Closed:
+                m_connectedMs = m_helloSentMs = -1;
+                m_handshakeSent.reset();
+                if (m_side == Side::Guest) m_redialAtMs = now + RedialGapMs;
+                break;
+        }
+    }
+    if (!Rejoining() || m_phase != Phase::Running) return;
+    const int64_t now = m_clock.NowMs();
+    if (now - m_rejoinSinceMs >= RejoinWaitMs) return End(state, LostLine);
+    // As in the handshake: a stranger that says nothing does not keep the place, and the Hello goes again.
+    if (m_side == Side::Host && m_connectedMs >= 0 && now - m_connectedMs >= HelloWaitMs) {
+        m_link->Close();
+        m_connectedMs = -1;
+    }
+    // A call the host never answers (it was busy with the old connection still, or the wire is dead) is
+    // made again.
+    if (m_side == Side::Guest && m_helloSentMs >= 0 && now - m_helloSentMs >= HelloWaitMs) {
+        m_helloSentMs = -1;
+        m_handshakeSent.reset();
+        m_redialAtMs = now;
+    }
+    if (m_side == Side::Guest && m_redialAtMs >= 0 && now >= m_redialAtMs) {
+        m_redialAtMs = -1;
+        if (!m_link->Redial()) return End(state, LostLine);
+    }
+    if (m_side == Side::Guest && m_handshakeSent && now - m_copySentMs >= MoveIntervalMs) {
+        m_link->Send(Channel::Inputs, EncodePacket(*m_handshakeSent));
+        m_copySentMs = now;
+    }
+}
+
+void NetSession::RejoinMessage(const Message& message, ProgramState& state) {
+    const int64_t now = m_clock.NowMs();
+    if (const auto* hello = std::get_if<Hello>(&message); hello && m_side == Side::Host) {
+        // The returning player is whoever comes with a Hello this host would take, as at the first join.
+        if (m_connectedMs < 0) return m_rejected.Add(Reject::Unexpected);
+        if (!HelloAccepted(*hello)) return;
+        const Resume resume{Welcome{ProtocolVersion, m_build, *m_settings, m_seed, static_cast<uint8_t>(Delay())},
+                            static_cast<uint32_t>(m_timeline->MoveTicksRun()),
+                            static_cast<uint32_t>(m_timeline->ClockTicksRun()), CaptureShared(state).bytes};
+        m_handshakeTaken = *hello;
+        m_handshakeSent = resume;
+        Send(resume);
+        GoOn(resume, now);
+    } else if (const auto* resume = std::get_if<Resume>(&message); resume && m_side == Side::Guest) {
+        // Only this session's host, with a match this game could be in.
+        if (m_helloSentMs < 0 || resume->welcome.protocol != ProtocolVersion ||
+            !SameBuild(m_build, resume->welcome.build) || resume->welcome.settings != m_settings ||
+            resume->welcome.sessionSeed != m_seed || !StateTakeable(m_clock, *resume))
+            return m_rejected.Add(Reject::Conflict);
+        SharedState shared;
+        shared.bytes = resume->state;
+        RestoreShared(state, shared);
+        m_handshakeTaken = *resume;
+        GoOn(*resume, now - (now - m_helloSentMs) / 2);
+    } else if (const auto* refusal = std::get_if<Refusal>(&message); refusal && m_side == Side::Guest) {
+        End(state, RefusalLine(*refusal));
+    } else {
+        m_rejected.Add(Reject::Unexpected);
+    }
+}
+
+// Both sides go on from the host's tick with fresh inputs, timeline, measure and hashes: nothing of the
+// time before the drop is waited for or run again.
+void NetSession::GoOn(const Resume& resume, int64_t nextDueMs) {
+    const int64_t now = m_clock.NowMs();
+    m_delay = resume.welcome.delay;
+    m_inputs.emplace(m_side, m_delay, resume.moveTicks);
+    m_timeline = SharedTimeline::GoingOn(nextDueMs, resume.moveTicks, resume.clockTicks);
+    m_meter.emplace(now);
+    m_hashes = HashExchange{};
+    m_heardInputs = false;
+    m_delayChangeOpen = false;
+    m_closeIssued = false;
+    m_wantOtherSinceMs = -1;
+    m_waitingSinceMs = -1;
+    m_waitShown = false;
+    m_linkGone = false;
+    m_lastHeardMs = now;
+    m_lastInputSentMs = now;
+    m_rejoinSinceMs = -1;
+    m_redialAtMs = -1;
 }
 
 void NetSession::Receive(ProgramState& state) {
@@ -540,6 +753,11 @@ void NetSession::DrawNotice(DrawContext& ctx, const std::string& text, int32_t y
 void NetSession::DrawOver(DrawContext& ctx) {
     if (m_phase != Phase::Running) return;
     const int64_t now = m_clock.NowMs();
+    if (Rejoining()) {
+        const int64_t left = (RejoinWaitMs - (now - m_rejoinSinceMs) + 999) / 1000;
+        const std::string line = m_side == Side::Host ? HostWaitsLine : ReconnectingLine;
+        DrawNotice(ctx, line + " (" + std::to_string(std::max<int64_t>(left, 0)) + " s)", ResultLineY(ctx.match));
+    }
     if (m_waitShown) DrawNotice(ctx, WaitingLine, ResultLineY(ctx.match));
     if (m_ballShownAtMs >= 0 && now - m_ballShownAtMs < BallShownMs)
         DrawNotice(ctx, BallLine, ResultLineY(ctx.match) - NoticeLineStep);

@@ -44,6 +44,11 @@ public:
     // A fall must hold with this much more on the way too, so that a link near a tick's edge does not make
     // the delay go up and down.
     static constexpr int64_t FallSlackMs = 10;
+    // After the silence, how long the host waits for the other player to come back and a guest still
+    // running tries to; the match stands still meanwhile.
+    static constexpr int64_t RejoinWaitMs = 30000;
+    // A guest whose call was turned away (the host still held the old connection) calls again this much later.
+    static constexpr int64_t RedialGapMs = 250;
 
     // `peerName` is "HOST:PORT" for the guest's lines; `out` takes the line printed when the session ends.
     NetSession(Side side, std::unique_ptr<Transport> link, const Clock& clock, std::ostream& out,
@@ -80,6 +85,8 @@ public:
     std::optional<int64_t> TimelineStartMs() const {
         return m_timeline ? std::optional<int64_t>(m_timeline->StartMs()) : std::nullopt;
     }
+    // Whether the session waits for the other side to come back.
+    bool Rejoining() const { return m_rejoinSinceMs >= 0; }
     // The hash of the shared state the hash exchange sends.
     static uint64_t HashOf(const ProgramState& state);
     const RejectCounts& Rejected() const { return m_rejected; }
@@ -99,6 +106,15 @@ private:
     void Send(const Message& message);
     void SendInputs();
     void HandshakeMessage(const Message& message);
+    // False when the Hello is refused; it is then told why.
+    bool HelloAccepted(const Hello& hello);
+    // False when the Welcome is refused (and the host told why, or the handshake failed).
+    bool WelcomeAccepted(const Welcome& welcome);
+    std::string RefusalLine(const Refusal& refusal) const;
+    void StartRejoin(ProgramState& state);
+    void Rejoin(ProgramState& state);
+    void RejoinMessage(const Message& message, ProgramState& state);
+    void GoOn(const Resume& resume, int64_t nextDueMs);
     void Refuse(RefusalReason reason, const std::string& line);
     void Begin(int64_t timelineStartMs);
     void HostWaitsAgain(const std::string& line);
@@ -162,6 +178,11 @@ private:
     int64_t m_waitingSinceMs = -1;
     bool m_waitShown = false;
     bool m_closeIssued = false;
+    // When the other side fell silent, while the session waits for it to come back; -1 otherwise.
+    int64_t m_rejoinSinceMs = -1;
+    int64_t m_redialAtMs = -1;
+    // A restarted guest's state from the host, put in place at its first frame.
+    std::optional<Resume> m_resumeDue;
     SessionProbe* m_probe = nullptr;
 };
 

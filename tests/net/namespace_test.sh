@@ -3,8 +3,8 @@
 # and a wirefilter, 75 ms each way for a 150 ms round trip) and loss of UDP packets each way (nftables),
 # one session per condition: 5 % loss; a round trip that rises from 50 to 150 ms and falls back; +-30 ms of
 # jitter; 20 % loss for 60 s; the guest frozen for 4 s; junk datagrams at the host's port from the guest's
-# address and from another. Each time both end in the same state and the tick rate holds. Skipped (status
-# 77) where namespaces, taps or the tools cannot be had.
+# address and from another; the guest killed and started again. Each time both end in the same state and
+# the tick rate holds. Skipped (status 77) where namespaces, taps or the tools cannot be had.
 # Usage: namespace_test.sh ZARVO_SIM KESTRUM
 set -uo pipefail
 sim=$1
@@ -264,4 +264,39 @@ PY
 session 600 flood
 rate=$(rate_of "$work/host.out")
 awk -v r="$rate" 'BEGIN { exit !(r >= 33.3 * 0.98) }' || fail "the junk cost ticks: $rate per second"
+echo "50 ms, the guest killed and started again"
+# The guest's process is killed 6 s in; its program is started again (same folder, same host and port) once
+# the host has waited for it 5 s. The match must go on from the host's state without a desync (the hashes of
+# both are compared every 30 ticks) to the host's end, with the same score on both, and the host's clock
+# stood still meanwhile.
+printf 'net host 26015\nticks 1\nmove 450 310\npress\nkeys Left Up\nticks 900\nnetstate\nnetstats\nframes 100\n' \
+  >"$work/host.txt"
+printf 'net join 10.213.77.1:26015\nkeys S D\nticks 100000\n' >"$work/guest.txt"
+timeout 120 ip netns exec "$ns1" "$sim" "$work/host" "$work/host.txt" >"$work/host.out" 2>"$work/host.err" &
+host=$!
+pids+=($host)
+sleep 0.5
+timeout 60 ip netns exec "$ns2" "$sim" "$work/guest" "$work/guest.txt" >"$work/first.out" 2>"$work/first.err" &
+first=$!
+pids+=($first)
+sleep 6
+kill -KILL "$(pgrep -P "$first")"
+wait "$first" 2>/dev/null
+sleep 7
+timeout 90 ip netns exec "$ns2" "$sim" "$work/guest" "$work/guest.txt" >"$work/guest.out" 2>"$work/guest.err" &
+again=$!
+pids+=($again)
+wait "$host" || fail "the host failed"
+wait "$again"
+grep -q '"net":"connected"' "$work/guest.out" || fail "the restarted guest was not taken back"
+! grep -h 'session ended: \(Connection lost\|Desync\)' "$work/host.out" "$work/guest.out" || fail "the session ended early"
+grep -q 'session ended: The other player left' "$work/guest.out" || fail "the restarted guest did not play to the end"
+grep -q '"tick":901' "$work/host.out" || fail "the match did not go on"
+# The last match's score, as each side printed it at the end.
+hscore=$(grep -o 'session ended: You left, score [0-9:]*' "$work/host.out" | grep -o '[0-9]*:[0-9]*$')
+gscore=$(grep -o 'session ended: The other player left, score [0-9:]*' "$work/guest.out" | grep -o '[0-9]*:[0-9]*$')
+[ -n "$hscore" ] && [ "$hscore" = "$gscore" ] || fail "the two sides ended with different scores: $hscore, $gscore"
+elapsed=$(grep -o '"elapsedMs":[0-9]*' "$work/host.out" | tail -1 | cut -d: -f2)
+echo "  host: $(grep '"elapsedMs"' "$work/host.out" | tail -1)"
+[ "$elapsed" -ge $((900 * 30 + 5000)) ] || fail "the match did not stand still while the guest was away"
 echo "same state over every condition: passed"

@@ -236,7 +236,7 @@ TEST(NetSession, AStateChangedOnOneSideEndsTheSessionOnBothWithTheDesyncTick) {
     EXPECT_EQ(Matching(p.guest, "session ended: Desync at tick 120,").size(), 1u) << p.guest.errors;
 }
 
-TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSilence) {
+TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheWaitForItsReturn) {
     {
         ProgramFolder hostFolder, guestFolder;
         const Pair p = PlayHere(hostFolder,
@@ -261,19 +261,77 @@ TEST(NetSession, AnOrderlyLeaveEndsTheOtherSideAtOnceAndAVanishedOneAfterTheSile
         EXPECT_EQ(p.host.States()[0].Num("GameState"), 0);
     }
     {
-        // The guest stops dead two seconds in, as a killed process: the host hears nothing more.
+        // The guest stops dead two seconds in, as a killed process: the host hears nothing more, and after
+        // five silent seconds waits thirty for it to come back.
         ProgramFolder hostFolder, guestFolder;
         const Pair p = PlayHere(
             hostFolder, "net host 0\nticks 1\n" + std::string(PressPlay) + "ticks 100000\nnetstats\n", guestFolder,
-            "net join 127.0.0.1:PORT\nticks 100000\n", [](SharedTime& t) { t.Hold(GuestSide, 2000, 60000); });
+            "net join 127.0.0.1:PORT\nticks 100000\n", [](SharedTime& t) { t.Hold(GuestSide, 2000, 90000); });
         EXPECT_EQ(Matching(p.host, "session ended: Connection lost").size(), 1u) << p.host.errors;
         const auto stats = Matching(p.host, "\"elapsedMs\":");
         ASSERT_EQ(stats.size(), 1u);
-        // Five seconds after the last packet, which the guest sent just before it stopped.
+        // Five and thirty seconds after the last packet, which the guest sent just before it stopped.
         const double ended = JsonValue::Parse(stats[0]).Num("elapsedMs");
-        EXPECT_GE(ended, 2000 + 5000 - 100);
-        EXPECT_LE(ended, 2000 + 5000 + 100);
+        EXPECT_GE(ended, 2000 + 5000 + 30000 - 100);
+        EXPECT_LE(ended, 2000 + 5000 + 30000 + 100);
     }
+}
+
+// The guest stands still for seven seconds from 2 s on, as behind a pulled cable: the host stops the match
+// after five silent seconds and waits, the guest calls again when it goes on, and the match goes on from the
+// host's state to the same end on both.
+TEST(NetSession, AGuestGoneForSevenSecondsComesBackAndBothEndTheMatchAlike) {
+    ProgramFolder hostFolder, guestFolder;
+    const Pair p = PlayHere(hostFolder,
+                            "net host 0\nticks 1\n" + std::string(PressPlay) +
+                                "keys Left Up\nticks 200\nkeys Right\nticks 200\nnetstate\nnetstats\nframes 100\n",
+                            guestFolder, "net join 127.0.0.1:PORT\nkeys D S\nticks 401\nnetstate\nframes 100\n",
+                            [](SharedTime& t) { t.Hold(GuestSide, 2000, 9000); });
+    const auto hs = Matching(p.host, "\"tick\":"), gs = Matching(p.guest, "\"tick\":");
+    ASSERT_EQ(hs.size(), 1u) << p.host.errors;
+    ASSERT_EQ(gs.size(), 1u) << p.guest.errors;
+    EXPECT_EQ(hs[0], gs[0]);
+    EXPECT_EQ(JsonValue::Parse(hs[0]).Num("tick"), 401);
+    EXPECT_TRUE(JsonValue::Parse(hs[0]).Flag("playing"));
+    for (const SimRun* run : {&p.host, &p.guest}) {
+        EXPECT_TRUE(Matching(*run, "Connection lost").empty());
+        EXPECT_TRUE(Matching(*run, "Desync").empty());
+    }
+    // The match stood still while the guest was away: 401 ticks took the seven seconds more.
+    const auto stats = Matching(p.host, "\"elapsedMs\":");
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_GE(JsonValue::Parse(stats[0]).Num("elapsedMs"), 401 * 30 + 5000);
+}
+
+// Over ENet: the guest's process is killed two seconds in and started again once the host waits for it (five
+// silent seconds): the new one is taken back into the match, which goes on without a desync (the hashes
+// of both are compared every 30 ticks) to its end.
+TEST(NetSession, OverEnetAGuestKilledAndStartedAgainIsTakenBack) {
+    ProgramFolder hostFolder, guestFolder, againFolder;
+    SimProcess host(hostFolder,
+                    "net host 0\nticks 1\n" + std::string(PressPlay) + "keys Left Up\nticks 600\nnetstate\nframes 5\n");
+    const int port = host.Port();
+    ASSERT_GT(port, 0) << "the host never listened";
+    const std::string join = "net join 127.0.0.1:" + std::to_string(port) + "\n";
+    {
+        SimProcess first(guestFolder, join + "keys D S\nticks 100000\n");
+        ASSERT_TRUE(first.Printed("\"net\":\"connected\""));
+        std::this_thread::sleep_for(2s);
+    }
+    std::this_thread::sleep_for(6s);
+    SimProcess again(againFolder, join + "keys D S\nticks 100000\n");
+    const SimRun h = host.Finish();
+    const SimRun g = again.Finish();
+    ASSERT_EQ(Matching(g, "\"net\":\"connected\"").size(), 1u) << g.errors;
+    const auto hs = Matching(h, "\"tick\":");
+    ASSERT_EQ(hs.size(), 1u) << h.errors;
+    EXPECT_EQ(JsonValue::Parse(hs[0]).Num("tick"), 601);
+    EXPECT_TRUE(JsonValue::Parse(hs[0]).Flag("playing"));
+    for (const SimRun* run : {&h, &g}) {
+        EXPECT_TRUE(Matching(*run, "Connection lost").empty());
+        EXPECT_TRUE(Matching(*run, "Desync").empty());
+    }
+    EXPECT_EQ(Matching(g, "session ended: The other player left").size(), 1u) << g.errors;
 }
 
 TEST(NetSession, ALateOtherSideIsShownAfterHalfASecondAndEscapeClosesTheMatchOnBoth) {

@@ -1,6 +1,8 @@
 // The lockstep input buffer: the run gate, redundancy, acknowledgements, commands, and what it refuses.
 #include "net/lockstep_inputs.h"
 
+#include "core/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -37,6 +39,26 @@ TEST(LockstepInputs, TicksBeforeTheDelayRunWithoutKeysAndKeysActDelayTicksLater)
     EXPECT_EQ(RunTick(host, 0).keys, (std::array<KeyBits, 2>{Key::Left, Key::Down}));
     EXPECT_EQ(RunTick(host, 0).keys, (std::array<KeyBits, 2>{Key::Up, Key::Right}));
     EXPECT_EQ(RunTick(guest, 0).keys, (std::array<KeyBits, 2>{Key::Left, Key::Down}));
+}
+
+// After a rejoin both sides go on from the host's tick as from a start: the delay's ticks run without keys,
+// and bits from before that tick are refused.
+TEST(LockstepInputs, InputsThatGoOnFromALaterTickStartThereAsAtTheStart) {
+    LockstepInputs host(Side::Host, 2, 500), guest(Side::Guest, 2, 500);
+    EXPECT_EQ(host.NextTick(), 500u);
+    EXPECT_FALSE(host.Outgoing().has_value());
+    EXPECT_EQ(RunTick(host, Key::Left).keys, (std::array<KeyBits, 2>{0, 0}));
+    EXPECT_EQ(RunTick(host, 0).keys, (std::array<KeyBits, 2>{0, 0}));
+    EXPECT_FALSE(host.MayRun()) << "tick 502 needs the guest's bits";
+    RunTick(guest, Key::Down);
+    const InputRun fromGuest = Send(guest);
+    EXPECT_EQ(fromGuest.firstTick, 502u);
+    InputRun early = fromGuest;
+    early.firstTick = 501;
+    EXPECT_EQ(host.Receive(early), Reject::OutOfWindow);
+    EXPECT_EQ(host.Receive(fromGuest), std::nullopt);
+    EXPECT_EQ(RunTick(host, 0).keys, (std::array<KeyBits, 2>{Key::Left, Key::Down}));
+    EXPECT_THROW(LockstepInputs(Side::Host, 2, MaxTick), GameError);
 }
 
 TEST(LockstepInputs, RepeatedBitsMakeUpForLostPacketsAndDuplicatesChangeNothing) {

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <sstream>
 
 namespace zarvo::net {
@@ -203,6 +205,59 @@ struct IdleControls final : LocalControls {
     void TickEffects(uint32_t, const TickResult&, const MatchState&) override {}
     void MatchEndEffect(uint32_t, const MatchState&) override {}
 };
+
+// A restarted guest takes a running match from the host only as one this game could be in; anything else
+// ends its handshake before any of it is used.
+TEST_F(Handshake, AReturningGuestTakesOnlyAMatchThisGameCouldBeIn) {
+    const SessionSettings settings{800, 600, 1, 0, 10, 20};
+    struct Case {
+        std::string name;
+        std::function<void(MatchState&)> change;
+        bool taken;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> table = {
+        {"a match as it runs", [](MatchState&) {}, true},
+        {"another field than the host's settings", [](MatchState& m) { m.dispX = 1024; }, false},
+        {"another point limit", [](MatchState& m) { m.FragLimit = 99; }, false},
+        {"a position that is not a number", [=](MatchState& m) { m.Players[1].X = nan; }, false},
+        {"a ball far off the field", [](MatchState& m) { m.Players[2].Y = 1e9; }, false},
+        {"a speed beyond any", [](MatchState& m) { m.Players[2].MX = 1e12; }, false},
+        {"a negative score", [](MatchState& m) { m.Players[1].Score = -1; }, false},
+        {"an outcome of no kind", [](MatchState& m) { m.MatchResult = static_cast<MatchOutcome>(7); }, false},
+        {"a hitter of no player", [](MatchState& m) { m.LastHitter = 3; }, false},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        ProgramState hosts(clock);
+        ApplySettings(hosts.match, settings);
+        StartMatch(hosts);
+        hosts.match.Players[1].Score = 2;
+        c.change(hosts.match);
+        FakePair pair = MakeFakePair();
+        NetSession joining(Side::Guest, std::move(pair.guest), clock, guestOut, "10.0.0.9:26015");
+        // Held at the host's tick, to compare.
+        guestWatch.StopAfterMoveTicks(300);
+        joining.SetProbe(&guestWatch);
+        std::vector<TransportEvent> events;
+        pair.host->Service(events, 0);
+        joining.Handshake(0);
+        const Resume resume{Welcome{ProtocolVersion, ThisBuild(), settings, 7, 2}, 300, 9, CaptureShared(hosts).bytes};
+        pair.host->Send(Channel::Reliable, EncodePacket(resume));
+        if (!c.taken) {
+            EXPECT_EQ(joining.Handshake(0), NetSession::Phase::Ended);
+            EXPECT_EQ(joining.FailureLine(), "The host's match cannot be taken");
+            continue;
+        }
+        ASSERT_EQ(joining.Handshake(0), NetSession::Phase::Running) << joining.FailureLine();
+        EXPECT_EQ(joining.MoveTicksRun(), 300);
+        ProgramState mine(clock);
+        joining.SettingsLoaded(mine.match);
+        IdleControls idle;
+        joining.Frame(mine, idle);
+        EXPECT_EQ(CaptureShared(mine), CaptureShared(hosts));
+    }
+}
 
 // A link in front of another that passes everything on; the faulty links below change what they need.
 class Forwarding : public Transport {
@@ -461,6 +516,8 @@ struct ShapedPair : ::testing::Test {
         void MatchEndEffect(uint32_t, const MatchState&) override {}
     } controls, guestControls;
     ProgramState hostState{clock}, guestState{clock};
+    // The state the guest's frames run on: another one for a guest whose program was restarted.
+    ProgramState* guestSide = &guestState;
 
     void Open(int32_t oneWayMs, const SessionSettings& settings = {800, 600, 1, 0, 30000, 20}) {
         FakePair pair = MakeFakePair();
@@ -494,7 +551,7 @@ struct ShapedPair : ::testing::Test {
         std::array<int64_t, 2> at = {host->MoveTicksRun(), guest->MoveTicksRun()};
         for (int64_t t = 0; t < ms; t += frameMs) {
             host->Frame(hostState, controls);
-            if (!guestFrozen) guest->Frame(guestState, guestControls);
+            if (!guestFrozen) guest->Frame(*guestSide, guestControls);
             clock.Advance(frameMs);
             if ((t + frameMs) / 1000 > t / 1000) {
                 perSecond.push_back({host->MoveTicksRun() - at[0], guest->MoveTicksRun() - at[1]});
@@ -510,7 +567,7 @@ struct ShapedPair : ::testing::Test {
         guestWatch.StopAfterMoveTicks(at);
         for (int i = 0; i < 100 && host->MoveTicksRun() != guest->MoveTicksRun(); ++i) RunFor(10, 10);
         ASSERT_EQ(host->MoveTicksRun(), guest->MoveTicksRun());
-        EXPECT_EQ(CaptureShared(hostState), CaptureShared(guestState));
+        EXPECT_EQ(CaptureShared(hostState), CaptureShared(*guestSide));
     }
 };
 
@@ -580,8 +637,8 @@ TEST_F(ShapedPair, EscapeWhileWaitingClosesTheMatch) {
     ExpectSameState();
 }
 
-// The link itself gives up while the session has heard the other side lately: the session ends only after
-// its own five seconds of silence.
+// The link itself gives up while the session has heard the other side lately: nothing happens before the
+// session's own five seconds of silence, and then the guest calls again and the match goes on.
 TEST_F(ShapedPair, TheLinksOwnTimeOutEndsNothingBeforeFiveSilentSeconds) {
     Open(10);
     RunFor(2000, 10);
@@ -590,10 +647,15 @@ TEST_F(ShapedPair, TheLinksOwnTimeOutEndsNothingBeforeFiveSilentSeconds) {
     RunFor(NetSession::SilenceMs - 200, 10);
     EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
     EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running);
-    RunFor(400, 10);
-    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Ended);
-    EXPECT_EQ(hostState.screen.Notice.rfind("Connection lost", 0), 0u) << hostState.screen.Notice;
-    EXPECT_NE(hostOut.str().find("session ended: Connection lost, score "), std::string::npos);
+    EXPECT_FALSE(host->Rejoining());
+    const int64_t at = host->MoveTicksRun();
+    RunFor(2000, 10);
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
+    EXPECT_FALSE(host->Rejoining());
+    EXPECT_FALSE(guest->Rejoining());
+    EXPECT_GT(host->MoveTicksRun(), at + 40);
+    EXPECT_EQ(hostOut.str().find("session ended"), std::string::npos) << hostOut.str();
+    ExpectSameState();
 }
 
 }  // namespace
@@ -673,6 +735,155 @@ TEST_F(ShapedPair, TheGuestIsToldItsBallAndWhoStartsAMatch) {
     EXPECT_FALSE(drawn("Only the host starts a match").empty());
     clock.Advance(NetSession::OnlyHostShownMs);
     EXPECT_TRUE(drawn("Only the host starts a match").empty()) << "gone after two seconds";
+}
+
+}  // namespace
+}  // namespace zarvo::net
+
+namespace zarvo::net {
+namespace {
+
+// The wire between the two goes dead (no packet either way, nobody told) after a match has run a while,
+// the guest's keys held so that its side moves on its own.
+struct Dropped : ShapedPair {
+    FakeTransport* wire = nullptr;
+    sim::RecordingDisplay display;
+
+    void Drop() {
+        Open(10);
+        guestControls.keys[Scan::A] = KeyHeld;
+        RunFor(2000, 10);
+        wire = &dynamic_cast<FakeTransport&>(hostLink->Inner());
+        wire->SetMuted(true);
+        display.CreateDDS(800, 600, 32);
+    }
+    // The notice a side shows over its field, or empty.
+    std::string Shown(NetSession& session, ProgramState& state, const std::string& start) {
+        DrawContext ctx{display, state.match, state.screen, clock, '.'};
+        session.DrawOver(ctx);
+        display.Flip();
+        for (const std::string& op : display.LastFrame())
+            if (const auto at = op.find("\"text\":\"" + start); at != std::string::npos)
+                return op.substr(at + 8, op.find('"', at + 8) - at - 8);
+        return {};
+    }
+};
+
+// Five silent seconds: the host waits and the running guest calls again, both standing still and saying so;
+// when the wire comes back the match goes on from the host's state, the same on both, its ticks counted on.
+TEST_F(Dropped, AGuestSilentForAWhileComesBackAndTheMatchGoesOn) {
+    Drop();
+    RunFor(NetSession::SilenceMs + 100, 10);
+    ASSERT_TRUE(host->Rejoining());
+    ASSERT_TRUE(guest->Rejoining());
+    const int64_t hostAt = host->MoveTicksRun();
+    const int32_t secondsAt = hostState.match.ElapsedSeconds;
+    RunFor(8000, 10);
+    EXPECT_EQ(host->MoveTicksRun(), hostAt) << "the match stands still";
+    EXPECT_EQ(hostState.match.ElapsedSeconds, secondsAt) << "and so does its clock";
+    EXPECT_EQ(hostState.match.GameState, GameScreen::StatePlaying);
+    EXPECT_EQ(Shown(*host, hostState, "Waiting"), "Waiting for the other player to come back... (22 s)");
+    EXPECT_EQ(Shown(*guest, guestState, "Reconnecting"), "Reconnecting... (22 s)");
+    // Whatever the guest holds meanwhile, the host's state is the one that goes on.
+    guestState.match.Players[2].X += 5;
+
+    wire->SetMuted(false);
+    RunFor(1000, 10);
+    EXPECT_FALSE(host->Rejoining()) << host->Rejected().Total() << " " << guest->Rejected().Total() << hostOut.str();
+    EXPECT_FALSE(guest->Rejoining());
+    EXPECT_TRUE(Shown(*host, hostState, "Waiting").empty());
+    RunFor(3000, 10);
+    EXPECT_GT(host->MoveTicksRun(), hostAt + 80) << "the ticks go on";
+    EXPECT_GT(hostState.match.ElapsedSeconds, secondsAt);
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
+    EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guestOut.str();
+    EXPECT_EQ(hostState.match.GameState, GameScreen::StatePlaying);
+    ExpectSameState();
+}
+
+// The guest's program is restarted: a new session joins the same host and is taken back into the running
+// match with the host's state; one of another build is refused first and the host waits on.
+TEST_F(Dropped, ARestartedGuestIsTakenBackWithTheHostsState) {
+    Drop();
+    RunFor(NetSession::SilenceMs + 1000, 10, true);
+    ASSERT_TRUE(host->Rejoining());
+    wire->SetMuted(false);
+    const SharedState before = CaptureShared(hostState);
+    const int64_t hostAt = host->MoveTicksRun();
+    // Both hold at the tick the match goes on from, to compare.
+    hostWatch.StopAfterMoveTicks(hostAt);
+    guestWatch.StopAfterMoveTicks(hostAt);
+
+    std::ostringstream strangerOut;
+    NetSession stranger(Side::Guest, wire->NextGuest(), clock, strangerOut, "127.0.0.1:26015");
+    BuildIdentity other = ThisBuild();
+    other.version += "-other";
+    stranger.SetIdentity(other);
+    for (int i = 0; i < 100 && stranger.CurrentPhase() == NetSession::Phase::Handshake; ++i) {
+        host->Frame(hostState, controls);
+        stranger.Handshake(0);
+        clock.Advance(10);
+    }
+    EXPECT_EQ(stranger.CurrentPhase(), NetSession::Phase::Ended);
+    EXPECT_EQ(stranger.FailureLine().rfind("Refused by the other player. Different builds", 0), 0u)
+        << stranger.FailureLine();
+    EXPECT_NE(hostOut.str().find("refused a player: Different builds"), std::string::npos) << hostOut.str();
+    EXPECT_TRUE(host->Rejoining());
+
+    ProgramState restarted(clock);
+    guestSide = &restarted;
+    std::ostringstream restartedOut;
+    auto link = std::make_unique<LinkShaper>(wire->NextGuest(), clock, 10, 0, 3);
+    guestLink = link.get();
+    guest = std::make_unique<NetSession>(Side::Guest, std::move(link), clock, restartedOut, "127.0.0.1:26015");
+    guest->SetProbe(&guestWatch);
+    for (int i = 0; i < 100 && guest->CurrentPhase() == NetSession::Phase::Handshake; ++i) {
+        host->Frame(hostState, controls);
+        guest->Handshake(0);
+        clock.Advance(5);
+    }
+    ASSERT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guest->FailureLine();
+    guest->SettingsLoaded(restarted.match);
+    EXPECT_FALSE(host->Rejoining());
+    EXPECT_EQ(host->MoveTicksRun(), hostAt);
+    EXPECT_EQ(guest->MoveTicksRun(), hostAt) << "the restarted guest counts on from the host's tick";
+    guest->Frame(restarted, guestControls);
+    EXPECT_EQ(CaptureShared(restarted), before);
+    EXPECT_EQ(restarted.match.GameState, GameScreen::StatePlaying);
+    EXPECT_NE(CaptureShared(ProgramState(clock)), before) << "a fresh program's state is another";
+
+    hostWatch.StopAfterMoveTicks(std::nullopt);
+    guestWatch.StopAfterMoveTicks(std::nullopt);
+    RunFor(3000, 10);
+    EXPECT_GT(host->MoveTicksRun(), hostAt + 80);
+    EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << restartedOut.str();
+    ExpectSameState();
+}
+
+// Nobody comes back within thirty seconds: both end as a lost connection ends.
+TEST_F(Dropped, ThirtySecondsWithoutAReturnEndBothWithConnectionLost) {
+    Drop();
+    RunFor(NetSession::SilenceMs + NetSession::RejoinWaitMs - 200, 10);
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
+    EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running);
+    RunFor(400, 10);
+    for (auto [session, state, out] :
+         {std::tuple{host.get(), &hostState, &hostOut}, std::tuple{guest.get(), &guestState, &guestOut}}) {
+        EXPECT_EQ(session->CurrentPhase(), NetSession::Phase::Ended);
+        EXPECT_EQ(state->screen.Notice.rfind("Connection lost, score ", 0), 0u) << state->screen.Notice;
+        EXPECT_NE(out->str().find("session ended: Connection lost, score "), std::string::npos);
+    }
+}
+
+// Escape while the host waits gives the wait up.
+TEST_F(Dropped, EscapeEndsTheWait) {
+    Drop();
+    RunFor(NetSession::SilenceMs + 100, 10);
+    ASSERT_TRUE(host->Rejoining());
+    controls.keys[Scan::Escape] = KeyHeld;
+    RunFor(20, 10);
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Ended);
+    EXPECT_NE(hostOut.str().find("session ended: You left"), std::string::npos);
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ Welcome AWelcome() {
     return w;
 }
 
+Resume AResume() {
+    Resume r{AWelcome(), 100, 3, {}};
+    for (std::size_t i = 0; i < r.state.size(); ++i) r.state[i] = static_cast<uint8_t>(i * 7);
+    return r;
+}
+
 InputRun ARun() {
     InputRun r;
     r.firstTick = 5;
@@ -61,6 +67,8 @@ TEST(Wire, EveryMessageComesBackAsItWasSent) {
         {"hash", StateHash{30, 0xfedcba9876543210ull}},
         {"quit", Leave{LeaveReason::Quit, 0}},
         {"desync", Leave{LeaveReason::Desync, 90}},
+        {"resume", AResume()},
+        {"resume at the start", Resume{AWelcome(), 0, 0, {}}},
     };
     for (const auto& [name, message] : table) {
         SCOPED_TRACE(name);
@@ -125,6 +133,8 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, std::size_t drop) {
 }
 
 TEST(Wire, HostileBytesAreRefusedWithTheirReason) {
+    const std::vector<uint8_t> resume = Bytes(AResume());
+    const std::size_t resumeTicksAt = resume.size() - ResumeStateSize - 8;
     const std::vector<uint8_t> hello = Bytes(Hello{ProtocolVersion, Build(), 800, 600, ""});
     const std::vector<uint8_t> welcome = Bytes(AWelcome());
     const std::vector<uint8_t> run = Bytes(ARun());
@@ -152,7 +162,7 @@ TEST(Wire, HostileBytesAreRefusedWithTheirReason) {
         {"someone else's packet", {'G', 'E', 'T', ' ', '/'}, Reject::BadMagic},
         {"half the magic", {'Z', 'X', 4}, Reject::BadMagic},
         {"type 0", {'Z', 'V', 0}, Reject::UnknownType},
-        {"type past the last", {'Z', 'V', 8, 0, 0, 0}, Reject::UnknownType},
+        {"type past the last", {'Z', 'V', 9, 0, 0, 0}, Reject::UnknownType},
         {"oversized", std::vector<uint8_t>(MaxPacketSize + 1, 'Z'), Reject::Oversized},
         {"hello cut in its identity", Cut(hello, 10), Reject::Truncated},
         {"hello cut in its last field", Cut(hello, 1), Reject::Truncated},
@@ -197,6 +207,12 @@ TEST(Wire, HostileBytesAreRefusedWithTheirReason) {
         {"leave of reason 9", With(leave, 3, {9}), Reject::BadField},
         {"quit with a tick", With(leave, 3, {1}), Reject::BadField},
         {"desync at tick 7", With(leave, 4, {7, 0, 0, 0}), Reject::BadField},
+        {"resume whose clock ticks ran ahead of its movement ticks", With(resume, resumeTicksAt + 4, {200}),
+         Reject::BadField},
+        {"resume past the last tick", With(resume, resumeTicksAt, {0xff, 0xff, 0xff, 0x7f}), Reject::BadField},
+        {"resume with a delay of 0", With(resume, resumeTicksAt - 1, {0}), Reject::BadField},
+        {"resume with a field of 0", With(resume, identityEnd, {0, 0, 0, 0}), Reject::BadField},
+        {"resume without its whole state", Cut(resume, 1), Reject::Truncated},
     };
     RejectCounts counts;
     for (const Case& c : table) {
@@ -218,6 +234,29 @@ TEST(Wire, TheEncoderRefusesWhatTheDecoderWould) {
     const std::vector<Message> table = {longName, empty, Command{0, CommandKind::Play, 1}, StateHash{45, 0},
                                         Leave{LeaveReason::Quit, 30}};
     for (const Message& m : table) EXPECT_THROW((void)EncodePacket(m), GameError);
+}
+
+// Movement ticks every 30 ms, clock ticks every second, a movement tick first where both fall due.
+TEST(Wire, TickCountsAgreeWithTheSharedOrder) {
+    struct Case {
+        uint32_t moves, clocks;
+        bool agree;
+    };
+    for (const Case& c : std::vector<Case>{{0, 0, true},
+                                           {0, 1, false},
+                                           {1, 0, true},
+                                           {1, 1, true},
+                                           {1, 2, false},
+                                           {34, 1, true},
+                                           {34, 2, true},
+                                           {35, 1, false},
+                                           {35, 2, true},
+                                           {35, 0, false},
+                                           {3334, 101, true},
+                                           {3334, 102, false}}) {
+        SCOPED_TRACE(std::to_string(c.moves) + " moves, " + std::to_string(c.clocks) + " clocks");
+        EXPECT_EQ(TickCountsAgree(c.moves, c.clocks), c.agree);
+    }
 }
 
 TEST(Wire, InputsTravelUnreliableAndEverythingElseReliable) {
