@@ -3,8 +3,8 @@
 # driven by xdotool through a match; both end with the same score, the match's, on their final line.
 # Usage: net_smoke_test.sh ZARVO KESTRUM
 set -euo pipefail
-# shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
-source "$(dirname "$0")/../../../tools/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR source=../../tools/xvfb.sh
+source "$(dirname "$0")/../../tools/xvfb.sh"
 
 zarvo_exe=$1
 kestrum=$2

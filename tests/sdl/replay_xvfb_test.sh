@@ -7,8 +7,8 @@
 # ~/.local/state/zarvo/replays/ without XDG_STATE_HOME, and only the newest [Replays] Keep of them.
 # Usage: replay_xvfb_test.sh ZARVO KESTRUM OUTDIR INSTALLED_DATA_DIR
 set -euo pipefail
-# shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
-source "$(dirname "$0")/../../../tools/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR source=../../tools/xvfb.sh
+source "$(dirname "$0")/../../tools/xvfb.sh"
 
 zarvo_exe=$1
 kestrum=$2

@@ -5,8 +5,8 @@
 # the focus, and a minimised game presents no frame while its match clock goes on.
 # Usage: smoke_test.sh ZARVO KESTRUM OUTDIR [FLIP_PACING_PROBE [PRESENT_RECORDER]]
 set -euo pipefail
-# shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
-source "$(dirname "$0")/../../../tools/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR source=../../tools/xvfb.sh
+source "$(dirname "$0")/../../tools/xvfb.sh"
 
 zarvo_exe=$1
 kestrum=$2

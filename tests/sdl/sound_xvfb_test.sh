@@ -5,8 +5,8 @@
 # game and one line on standard error.
 # Usage: sound_xvfb_test.sh ZARVO KESTRUM
 set -euo pipefail
-# shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
-source "$(dirname "$0")/../../../tools/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR source=../../tools/xvfb.sh
+source "$(dirname "$0")/../../tools/xvfb.sh"
 
 zarvo_exe=$1
 kestrum=$2
