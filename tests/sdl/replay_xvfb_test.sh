@@ -9,6 +9,8 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../tools/xvfb.sh
 source "$(dirname "$0")/../../tools/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR source=game_waits.sh
+source "$(dirname "$0")/game_waits.sh"
 
 zarvo_exe=$1
 kestrum=$2
@@ -16,6 +18,7 @@ outdir=$3
 installed_data=$4
 
 work=$(mktemp -d /tmp/zarvo-replay.XXXXXX)
+game_log="$work/game.err"
 game_pid=""
 
 cleanup() {
@@ -55,7 +58,6 @@ start_installed() {
   game_pid=$!
 }
 
-alive() { kill -0 "$game_pid" 2>/dev/null || fail "zarvo ended early: $(cat "$work/game.err")"; }
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 mean() {
   local file=$1 geom=$2 channel=${3:-}
@@ -76,28 +78,7 @@ changed() {
   echo "$out"
 }
 
-wait_until() {
-  local what=$1 seconds=$2; shift 2
-  local end=$((SECONDS + seconds))
-  while [ $SECONDS -lt $end ]; do
-    alive
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
 
-wait_for_end() {
-  local end=$((SECONDS + $1))
-  while kill -0 "$game_pid" 2>/dev/null; do
-    [ $SECONDS -lt $end ] || fail "zarvo did not end"
-    sleep 0.1
-  done
-  local status=0
-  wait "$game_pid" || status=$?
-  game_pid=""
-  [ "$status" -eq 0 ] || fail "zarvo ended with status $status: $(cat "$work/game.err")"
-}
 
 playfield=800x520+0+80
 result_line=320x50+230+460

@@ -7,6 +7,8 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../tools/xvfb.sh
 source "$(dirname "$0")/../../tools/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR source=game_waits.sh
+source "$(dirname "$0")/game_waits.sh"
 
 zarvo_exe=$1
 kestrum=$2
@@ -20,6 +22,7 @@ field_w=800
 field_h=600
 
 work=$(mktemp -d /tmp/zarvo-smoke.XXXXXX)
+game_log="$work/game.log"
 game_pid=""
 helper_pids=()
 
@@ -51,7 +54,6 @@ start_game() {
   game_pid=$!
 }
 
-alive() { kill -0 "$game_pid" 2>/dev/null || fail "zarvo ended early: $(cat "$work/game.log")"; }
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
@@ -90,28 +92,7 @@ button_top() { echo $((field_h / 2 - 80 + 40 * ($1 - 1))); }
 button_area() { area "$menu_x" "$(button_top "$1")" 140 32; }
 point_at_button() { xdotool mousemove "$(sx $((menu_x + 70)))" "$(sy $(($(button_top "$1") + 16)))"; }
 
-wait_until() {
-  local what=$1 seconds=$2; shift 2
-  local end=$((SECONDS + seconds))
-  while [ $SECONDS -lt $end ]; do
-    alive
-    if "$@"; then return 0; fi
-    sleep 0.2
-  done
-  fail "timed out waiting for $what"
-}
 
-wait_for_end() {
-  local end=$((SECONDS + $1))
-  while kill -0 "$game_pid" 2>/dev/null; do
-    [ $SECONDS -lt $end ] || fail "zarvo did not end"
-    sleep 0.1
-  done
-  local status=0
-  wait "$game_pid" || status=$?
-  game_pid=""
-  [ "$status" -eq 0 ] || fail "zarvo ended with status $status: $(cat "$work/game.log")"
-}
 
 xvfb_start DISPLAY "${screen_w}x${screen_h}x24" || fail "no X display could be started"
 export DISPLAY

@@ -7,6 +7,8 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../tools/xvfb.sh
 source "$(dirname "$0")/../../tools/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR source=game_waits.sh
+source "$(dirname "$0")/game_waits.sh"
 
 zarvo_exe=$1
 kestrum=$2
@@ -14,6 +16,7 @@ kestrum=$2
 screen_w=800
 screen_h=600
 work=$(mktemp -d /tmp/zarvo-sound.XXXXXX)
+game_log="$work/game.err"
 game_pid=""
 
 cleanup() {
@@ -42,34 +45,12 @@ start_game() {
   game_pid=$!
 }
 
-alive() { kill -0 "$game_pid" 2>/dev/null || fail "zarvo ended early: $(cat "$work/game.err")"; }
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # The first menu button, at (330, 220) on the 800 x 600 field, which fills this screen.
 menu_drawn() { shot "$work/menu.png"; above "$(convert "$work/menu.png" -crop 140x32+330+220 +repage -format '%[fx:mean]' info:)" 0.15; }
 
-wait_until() {
-  local what=$1 seconds=$2; shift 2
-  local end=$((SECONDS + seconds))
-  while [ $SECONDS -lt $end ]; do
-    alive
-    if "$@"; then return 0; fi
-    sleep 0.2
-  done
-  fail "timed out waiting for $what"
-}
 
-wait_for_end() {
-  local end=$((SECONDS + $1))
-  while kill -0 "$game_pid" 2>/dev/null; do
-    [ $SECONDS -lt $end ] || fail "zarvo did not end"
-    sleep 0.1
-  done
-  local status=0
-  wait "$game_pid" || status=$?
-  game_pid=""
-  [ "$status" -eq 0 ] || fail "zarvo ended with status $status: $(cat "$work/game.err")"
-}
 
 raw() { sox -t raw -r 48000 -e signed -b 16 -c 2 "$@"; }
 # RMS of one channel (1 left, 2 right) over a window of the recording, in full scale.
