@@ -3,6 +3,7 @@
 
 #include "net/build_identity.h"
 
+#include <utility>
 #include <array>
 #include <fstream>
 
@@ -102,33 +103,22 @@ ReplayRead Refused(std::string reason) { return {std::nullopt, std::move(reason)
 
 }  // namespace
 
+// Each direction key of the shared keyboard and its bit in a stored tick, for both ways.
+constexpr std::pair<Scan::Code, uint8_t> StoredKeys[] = {
+    {Scan::Left, KeyBit::Left1}, {Scan::Right, KeyBit::Right1}, {Scan::Up, KeyBit::Up1}, {Scan::Down, KeyBit::Down1},
+    {Scan::A, KeyBit::Left2},    {Scan::D, KeyBit::Right2},     {Scan::W, KeyBit::Up2},  {Scan::S, KeyBit::Down2},
+};
+
 uint8_t KeyBitsOf(const KeyState& keys) {
     uint8_t bits = 0;
-    const auto hold = [&](Scan::Code scan, uint8_t bit) {
+    for (const auto& [scan, bit] : StoredKeys)
         if (IsDown(keys, scan)) bits |= bit;
-    };
-    hold(Scan::Left, KeyBit::Left1);
-    hold(Scan::Right, KeyBit::Right1);
-    hold(Scan::Up, KeyBit::Up1);
-    hold(Scan::Down, KeyBit::Down1);
-    hold(Scan::A, KeyBit::Left2);
-    hold(Scan::D, KeyBit::Right2);
-    hold(Scan::W, KeyBit::Up2);
-    hold(Scan::S, KeyBit::Down2);
     return bits;
 }
 
 KeyState KeysOf(const Step& step) {
     KeyState keys{};
-    const auto hold = [&](Scan::Code scan, uint8_t bit) { keys[scan] = step.keys & bit ? KeyHeld : 0; };
-    hold(Scan::Left, KeyBit::Left1);
-    hold(Scan::Right, KeyBit::Right1);
-    hold(Scan::Up, KeyBit::Up1);
-    hold(Scan::Down, KeyBit::Down1);
-    hold(Scan::A, KeyBit::Left2);
-    hold(Scan::D, KeyBit::Right2);
-    hold(Scan::W, KeyBit::Up2);
-    hold(Scan::S, KeyBit::Down2);
+    for (const auto& [scan, bit] : StoredKeys) keys[scan] = step.keys & bit ? KeyHeld : 0;
     keys[Scan::Escape] = step.escape ? KeyHeld : 0;
     return keys;
 }
