@@ -23,6 +23,11 @@ void LinkShaper::SetLossPercent(int32_t lossPercent) {
     m_lossPercent = lossPercent;
 }
 
+void LinkShaper::SetJitterMs(int32_t jitterMs) {
+    if (jitterMs < 0) RaiseInvalidArgument();
+    m_jitterMs = jitterMs;
+}
+
 bool LinkShaper::Lost() {
     return m_lossPercent > 0 && std::uniform_int_distribution<int>(0, 99)(m_rng) < m_lossPercent;
 }
@@ -31,11 +36,20 @@ void LinkShaper::Send(Channel channel, std::span<const uint8_t> bytes) {
     m_sent += bytes.size();
     const int64_t now = m_clock.NowMs();
     int64_t due = now + m_delayMs;
+    if (m_jitterMs > 0) due += std::uniform_int_distribution<int32_t>(0, m_jitterMs)(m_rng);
+    auto& queue = m_held[static_cast<std::size_t>(channel)];
     if (channel == Channel::Inputs) {
         if (Lost()) {
             ++m_inputsLost;
             return;
         }
+        // With jitter a packet drawn a shorter way goes out before those held longer; without, in order.
+        const auto at = m_jitterMs == 0 ? queue.end()
+                                        : std::upper_bound(queue.begin(), queue.end(), due,
+                                                           [](int64_t d, const Held& h) { return d < h.dueMs; });
+        queue.insert(at, {due, channel, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+        Release(now);
+        return;
     } else {
         // Every loss costs one more round trip; at 100 % loss stop at a bound rather than never.
         for (int tries = 0; tries < 16 && Lost(); ++tries) {
@@ -45,8 +59,7 @@ void LinkShaper::Send(Channel channel, std::span<const uint8_t> bytes) {
         due = std::max(due, m_lastReliableDue);
         m_lastReliableDue = due;
     }
-    m_held[static_cast<std::size_t>(channel)].push_back(
-        {due, channel, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    queue.push_back({due, channel, std::vector<uint8_t>(bytes.begin(), bytes.end())});
     // What is already due goes out at once, as the link itself sends.
     Release(now);
 }

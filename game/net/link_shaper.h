@@ -1,6 +1,6 @@
-// A simulated link around any transport: each packet sent goes out `delayMs` later, and `lossPercent` of
-// them are lost. A lost input is gone; a lost reliable packet arrives after a resend and holds back the
-// reliable ones behind it, as a reliable channel does.
+// A simulated link around any transport: each packet sent goes out `delayMs` later, plus up to `jitterMs`
+// drawn for each one (inputs may then overtake each other), and `lossPercent` of them are lost. A lost input is gone; a
+// lost reliable packet arrives after a resend and holds back the reliable ones behind it, as a reliable channel does.
 #pragma once
 
 #include "core/clock.h"
@@ -36,6 +36,7 @@ public:
     // From now on: what is sent later is held back this long (what is held already keeps its time).
     void SetDelayMs(int32_t delayMs);
     void SetLossPercent(int32_t lossPercent);
+    void SetJitterMs(int32_t jitterMs);
 
     Transport& Inner() { return *m_inner; }
     uint64_t InputsLost() const { return m_inputsLost; }
@@ -54,6 +55,7 @@ private:
     const Clock& m_clock;
     int32_t m_delayMs;
     int32_t m_lossPercent;
+    int32_t m_jitterMs = 0;
     std::mt19937 m_rng;
     std::deque<Held> m_held[ChannelCount];
     int64_t m_lastReliableDue = 0;

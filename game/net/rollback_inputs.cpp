@@ -30,13 +30,26 @@ int64_t ClockTicksBy(int64_t moveTick) {
 }
 }  // namespace
 
-RollbackInputs::RollbackInputs(Side local, int32_t delay, int32_t window, uint64_t sessionSeed)
-    : m_local(local), m_delay(delay), m_window(window), m_seed(sessionSeed) {
-    if (delay < 0 || delay > MaxInputDelay || window < MinWindow || window > MaxWindow) RaiseInvalidArgument();
-    m_mineEnd = static_cast<uint32_t>(delay);
+RollbackInputs::RollbackInputs(Side local, int32_t delay, int32_t window, uint64_t sessionSeed, uint32_t firstTick)
+    : m_local(local),
+      m_delay(delay),
+      m_window(window),
+      m_seed(sessionSeed),
+      m_keysFrom(firstTick + static_cast<uint32_t>(std::max(delay, 0))),
+      m_next(firstTick),
+      m_verified(firstTick),
+      m_knownNext(firstTick),
+      m_confirmedNext(firstTick) {
+    if (delay < 0 || delay > MaxInputDelay || window < MinWindow || window > MaxWindow || firstTick > MaxTick - Span)
+        RaiseInvalidArgument();
+    m_mineEnd = m_keysFrom;
     m_peerAckNext = m_mineEnd;
     m_ring.resize(static_cast<std::size_t>(window) + 1);
     AdvanceKnown();
+}
+
+uint32_t RollbackInputs::ClockTicksBefore(uint32_t tick) {
+    return tick == 0 ? 0 : static_cast<uint32_t>(ClockTicksBy(static_cast<int64_t>(tick) - 1));
 }
 
 const RollbackInputs::Entry* RollbackInputs::Known(const std::array<Entry, Span>& ring, uint32_t tick) {
@@ -46,9 +59,9 @@ const RollbackInputs::Entry* RollbackInputs::Known(const std::array<Entry, Span>
 
 // Repeats the newest bits known before the tick: a player mostly holds what they held.
 KeyBits RollbackInputs::RemoteBits(uint32_t tick) const {
-    if (tick < static_cast<uint32_t>(m_delay)) return 0;
+    if (tick < m_keysFrom) return 0;
     if (const Entry* e = Known(m_theirs, tick)) return Keys(e->byte);
-    const uint32_t floor = std::max(static_cast<uint32_t>(m_delay), m_knownNext > 0 ? m_knownNext - 1 : 0);
+    const uint32_t floor = std::max(m_keysFrom, m_knownNext > 0 ? m_knownNext - 1 : 0);
     for (uint32_t t = tick; t-- > floor;)
         if (const Entry* e = Known(m_theirs, t)) return Keys(e->byte);
     return 0;
@@ -56,7 +69,7 @@ KeyBits RollbackInputs::RemoteBits(uint32_t tick) const {
 
 TickInputs RollbackInputs::InputsFor(uint32_t tick) const {
     TickInputs in;
-    if (tick >= static_cast<uint32_t>(m_delay)) {
+    if (tick >= m_keysFrom) {
         in.keys[Index(m_local)] = Keys(Known(m_mine, tick)->byte);
         in.keys[1 - Index(m_local)] = RemoteBits(tick);
     }
@@ -66,32 +79,55 @@ TickInputs RollbackInputs::InputsFor(uint32_t tick) const {
     return in;
 }
 
-void RollbackInputs::Step(ProgramState& state, uint32_t tick, bool tab, TickSink& sink) {
-    Snapshot& slot = m_ring[tick % m_ring.size()];
-    // A slot is taken over only from a tick that ran on final inputs: nothing would restore it again.
-    if (slot.kept && slot.tick != tick && slot.tick >= m_verified) RaiseInvalidArgument();
-    slot = {true, tick, CaptureShared(state)};
-
-    for (int64_t c = tick == 0 ? 0 : ClockTicksBy(tick - 1); c < ClockTicksBy(tick); ++c)
-        if (state.timers.tmrTimeLimit.Enabled() && RunClockTick(state)) sink.MatchClosed(tick, state.match);
+void RollbackInputs::Apply(ProgramState& state, uint32_t tick, bool tab, TickSink& sink) const {
+    for (int64_t c = ClockTicksBy(static_cast<int64_t>(tick) - 1); c < ClockTicksBy(tick); ++c)
+        if (state.timers.tmrTimeLimit.Enabled()) sink.ClockTickRan(tick, state, RunClockTick(state));
 
     const TickInputs in = InputsFor(tick);
     for (const StampedCommand& c : in.commands) {
+        bool closed = false;
         // Play starts the match from whatever screen this machine shows.
         if (c.kind == CommandKind::Play) {
             StartMatch(state);
         } else if (state.match.GameState == GameScreen::StatePlaying) {
             CloseMatch(state);
-            sink.MatchClosed(tick, state.match);
+            closed = true;
         }
+        sink.CommandRan(tick, c, state, closed);
     }
     KeyState keys{};
     HoldBits(keys, in.keys[0], Scan::Left, Scan::Right, Scan::Up, Scan::Down);
     HoldBits(keys, in.keys[1], Scan::A, Scan::D, Scan::W, Scan::S);
     keys[Scan::Tab] = tab ? KeyHeld : 0;
-    if (state.timers.tmrMove.Enabled())
-        sink.MoveTickRan(tick, RunMoveTick(state, keys, PlacementSeed(m_seed, tick)), state.match);
+    if (state.timers.tmrMove.Enabled()) {
+        const uint32_t seed = PlacementSeed(m_seed, tick);
+        sink.MoveTickRan(tick, state, keys, seed, RunMoveTick(state, keys, seed));
+    }
+    sink.TickEnded(tick, state);
+}
+
+void RollbackInputs::Step(ProgramState& state, uint32_t tick, bool tab, TickSink& sink) {
+    Snapshot& slot = m_ring[tick % m_ring.size()];
+    // A slot is taken over only from a tick that ran on final inputs: nothing would restore it again.
+    if (slot.kept && slot.tick != tick && slot.tick >= m_verified) RaiseInvalidArgument();
+    slot = {true, tick, CaptureShared(state)};
+    Apply(state, tick, tab, sink);
+    const TickInputs in = InputsFor(tick);
     m_used[tick % Span] = {tick, in.keys[1 - Index(m_local)], static_cast<uint32_t>(in.commands.size())};
+}
+
+void RollbackInputs::FollowConfirmed(ProgramState& confirmed, TickSink& sink) {
+    m_confirmed = &confirmed;
+    m_confirmedSink = &sink;
+    m_confirmedNext = m_verified;
+}
+
+void RollbackInputs::Settle() {
+    m_verified = std::max(m_verified, std::min(m_knownNext, m_next));
+    if (m_confirmed)
+        for (; m_confirmedNext < m_verified; ++m_confirmedNext)
+            Apply(*m_confirmed, m_confirmedNext, false, *m_confirmedSink);
+    std::erase_if(m_commands, [&](const Pending& p) { return p.command.tick < m_verified; });
 }
 
 uint32_t RollbackInputs::Correct(ProgramState& state, TickSink& sink) {
@@ -114,8 +150,7 @@ uint32_t RollbackInputs::Correct(ProgramState& state, TickSink& sink) {
         ++m_corrections;
         m_rerun += again;
     }
-    m_verified = std::max(m_verified, std::min(m_knownNext, m_next));
-    std::erase_if(m_commands, [&](const Pending& p) { return p.command.tick < m_verified; });
+    Settle();
     return again;
 }
 
@@ -128,7 +163,7 @@ void RollbackInputs::Run(ProgramState& state, KeyBits localKeys, bool tab, TickS
     m_stampedAtEnd = 0;
     Step(state, m_next, tab, sink);
     ++m_next;
-    m_verified = std::max(m_verified, std::min(m_knownNext, m_next));
+    Settle();
 }
 
 std::optional<SharedState> RollbackInputs::StateBefore(uint32_t tick, const ProgramState& state) const {
@@ -156,7 +191,7 @@ std::optional<Command> RollbackInputs::Issue(CommandKind kind) {
 }
 
 std::optional<InputRun> RollbackInputs::Outgoing() const {
-    const int64_t delay = m_delay;
+    const int64_t delay = m_keysFrom;
     const int64_t newest = static_cast<int64_t>(m_mineEnd) - 1;
     if (newest < delay) return std::nullopt;
     // The oldest the other side lacks first: it confirms nothing past it.
@@ -173,7 +208,7 @@ std::optional<InputRun> RollbackInputs::Outgoing() const {
 }
 
 uint32_t RollbackInputs::RemoteAckNext() const {
-    uint32_t t = std::max(m_knownNext, static_cast<uint32_t>(m_delay));
+    uint32_t t = std::max(m_knownNext, m_keysFrom);
     const uint32_t end = t + Span;
     while (t < end && Known(m_theirs, t)) ++t;
     return t;
@@ -186,10 +221,9 @@ uint32_t RollbackInputs::RemoteLimit() const {
 }
 
 void RollbackInputs::AdvanceKnown() {
-    const uint32_t delay = static_cast<uint32_t>(m_delay);
     const uint32_t end = m_knownNext + Span;
     while (m_knownNext < end) {
-        if (m_knownNext >= delay) {
+        if (m_knownNext >= m_keysFrom) {
             const Entry* e = Known(m_theirs, m_knownNext);
             if (!e || m_received < e->commandsBefore + Stamped(e->byte)) break;
         }
@@ -211,8 +245,8 @@ std::optional<Reject> RollbackInputs::Receive(const InputRun& run) {
     if (!FieldsValid(run)) return Reject::BadField;
     const uint32_t delay = static_cast<uint32_t>(m_delay);
     const uint32_t newest = run.firstTick + static_cast<uint32_t>(run.entries.size()) - 1;
-    if (run.firstTick < delay || newest >= RemoteLimit()) return Reject::OutOfWindow;
-    if (run.ackNext < delay || run.ackNext > m_mineEnd) return Reject::OutOfWindow;
+    if (run.firstTick < m_keysFrom || newest >= RemoteLimit()) return Reject::OutOfWindow;
+    if (run.ackNext < m_keysFrom || run.ackNext > m_mineEnd) return Reject::OutOfWindow;
 
     const uint32_t ranRemote =
         m_received - static_cast<uint32_t>(std::count_if(m_commands.begin(), m_commands.end(),
@@ -226,7 +260,7 @@ std::optional<Reject> RollbackInputs::Receive(const InputRun& run) {
         } else if (t >= m_knownNext) {
             const Entry* prev = Known(m_theirs, t - 1);
             const Entry* next = Known(m_theirs, t + 1);
-            if (t == delay && before != 0) return Reject::Conflict;
+            if (t == m_keysFrom && before != 0) return Reject::Conflict;
             if (prev && prev->commandsBefore + Stamped(prev->byte) != before) return Reject::Conflict;
             if (next && before + Stamped(byte) != next->commandsBefore) return Reject::Conflict;
             if (before < ranRemote || !ConsistentWithCommands(t, before, Stamped(byte))) return Reject::Conflict;
@@ -260,8 +294,7 @@ std::optional<Reject> RollbackInputs::Receive(const Command& command) {
     if (command.number != m_received + 1) return Reject::Unexpected;
     if (command.kind == CommandKind::Play && m_local == Side::Host) return Reject::Unexpected;
     // Every command of the ticks known in full has arrived: a new one belongs to a later tick.
-    if (command.tick < std::max(m_knownNext, static_cast<uint32_t>(m_delay)) || command.tick >= RemoteLimit())
-        return Reject::OutOfWindow;
+    if (command.tick < std::max(m_knownNext, m_keysFrom) || command.tick >= RemoteLimit()) return Reject::OutOfWindow;
     if (m_commands.size() >= Span) return Reject::OutOfWindow;
     for (const Entry& e : m_theirs) {
         if (!e.known || e.tick < m_knownNext) continue;

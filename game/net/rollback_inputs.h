@@ -18,9 +18,15 @@ namespace zarvo::net {
 class TickSink {
 public:
     virtual ~TickSink() = default;
-    virtual void MoveTickRan(uint32_t tick, const TickResult& result, const MatchState& match) = 0;
-    // The match closed by a command or the clock at the start of `tick`.
-    virtual void MatchClosed(uint32_t tick, const MatchState& match) = 0;
+    // A command stamped for `tick` ran at its start; `closed`: it closed the match.
+    virtual void CommandRan(uint32_t /*tick*/, const StampedCommand& /*command*/, const ProgramState& /*state*/,
+                            bool /*closed*/) {}
+    // A clock tick ran at the start of `tick`; `closed`: the time limit closed the match.
+    virtual void ClockTickRan(uint32_t /*tick*/, const ProgramState& /*state*/, bool /*closed*/) {}
+    virtual void MoveTickRan(uint32_t tick, const ProgramState& state, const KeyState& keys, uint32_t seed,
+                             const TickResult& result) = 0;
+    // Everything of `tick` ran, whether the match moved or not.
+    virtual void TickEnded(uint32_t /*tick*/, ProgramState& /*state*/) {}
 };
 
 // Keys read while tick n runs act at tick n + delay, ticks before the delay run with no keys, as in
@@ -29,14 +35,20 @@ public:
 // run restore it and run again up to now. At most `window` ticks run on predictions; then the side waits.
 class RollbackInputs {
 public:
-    static constexpr int32_t MinWindow = 4;
-    static constexpr int32_t MaxWindow = 30;
+    static constexpr int32_t MinWindow = MinRollbackWindow;
+    static constexpr int32_t MaxWindow = MaxRollbackWindow;
     static constexpr int32_t DefaultWindow = 12;
-    static constexpr int32_t MaxInputDelay = 10;
+    static constexpr int32_t MaxInputDelay = MaxDelay;
+    static constexpr int32_t DefaultInputDelay = 1;
     static constexpr uint32_t Span = 128;  // ticks of bits kept: more than 2 (window + delay) + 1
     static constexpr int32_t MaxCommandsPerTick = 15;
 
-    RollbackInputs(Side local, int32_t delay, int32_t window, uint64_t sessionSeed);
+    // `firstTick` is where the ticks go on after a rejoin, 0 at the session's start; the `delay` ticks from
+    // there run with no keys.
+    RollbackInputs(Side local, int32_t delay, int32_t window, uint64_t sessionSeed, uint32_t firstTick = 0);
+
+    // The clock ticks run once the movement ticks before `tick` have: they fall at the start of the next.
+    static uint32_t ClockTicksBefore(uint32_t tick);
 
     int32_t Delay() const { return m_delay; }
     int32_t Window() const { return m_window; }
@@ -55,6 +67,10 @@ public:
     // Runs NextTick() (correcting first): `localKeys`, read now, are this side's bits for NextTick() + delay;
     // `tab` is this machine's own overlay key, seen only the first time a tick runs.
     void Run(ProgramState& state, KeyBits localKeys, bool tab, TickSink& sink);
+
+    // A second state that runs each tick once, when its inputs are final: what is kept and hashed. It
+    // starts as the state before ConfirmedTicks(); both must outlive this.
+    void FollowConfirmed(ProgramState& confirmed, TickSink& sink);
 
     // The shared state before `tick`, while it is kept: from ConfirmedTicks() to NextTick() at least.
     std::optional<SharedState> StateBefore(uint32_t tick, const ProgramState& state) const;
@@ -102,7 +118,10 @@ private:
     static const Entry* Known(const std::array<Entry, Span>& ring, uint32_t tick);
     KeyBits RemoteBits(uint32_t tick) const;
     TickInputs InputsFor(uint32_t tick) const;
+    void Apply(ProgramState& state, uint32_t tick, bool tab, TickSink& sink) const;
     void Step(ProgramState& state, uint32_t tick, bool tab, TickSink& sink);
+    // The ticks newly on final inputs: the confirmed state runs them, and their commands are let go.
+    void Settle();
     void AdvanceKnown();
     bool ConsistentWithCommands(uint32_t tick, uint32_t commandsBefore, uint8_t count) const;
     uint32_t RemoteLimit() const;
@@ -111,9 +130,10 @@ private:
     int32_t m_delay;
     int32_t m_window;
     uint64_t m_seed;
-    uint32_t m_next = 0;
-    uint32_t m_verified = 0;
-    uint32_t m_knownNext = 0;  // every input of the ticks below this is known
+    uint32_t m_keysFrom;  // the first tick with keys: firstTick + delay
+    uint32_t m_next;
+    uint32_t m_verified;
+    uint32_t m_knownNext;  // every input of the ticks below this is known
     uint64_t m_corrections = 0;
     uint64_t m_rerun = 0;
 
@@ -132,6 +152,10 @@ private:
 
     std::array<Used, Span> m_used{};
     std::vector<Snapshot> m_ring;
+
+    ProgramState* m_confirmed = nullptr;
+    TickSink* m_confirmedSink = nullptr;
+    uint32_t m_confirmedNext;
 };
 
 }  // namespace zarvo::net

@@ -132,26 +132,31 @@ bool CodeValid(const std::string& code) {
     return true;
 }
 
+bool ModeValid(NetMode mode) { return mode == NetMode::Lockstep || mode == NetMode::Rollback; }
+
 bool HashTick(uint32_t tick) { return tick <= MaxTick && IsHashTick(tick); }
 
 struct FieldCheck {
     bool operator()(const Hello& m) const {
         if (!IdentityValid(m.build)) return false;
         if (m.protocol != ProtocolVersion) return m.code.empty();
-        return SideValid(m.maxFieldX) && SideValid(m.maxFieldY) && CodeValid(m.code);
+        return SideValid(m.maxFieldX) && SideValid(m.maxFieldY) && CodeValid(m.code) && ModeValid(m.mode);
     }
     bool operator()(const Welcome& m) const {
         if (!IdentityValid(m.build)) return false;
-        return m.protocol != ProtocolVersion ||
-               (SettingsValid(m.settings) && m.delay >= MinDelay && m.delay <= MaxDelay);
+        if (m.protocol != ProtocolVersion) return true;
+        if (!SettingsValid(m.settings)) return false;
+        if (m.mode == NetMode::Lockstep) return m.delay >= MinDelay && m.delay <= MaxDelay && m.window == 0;
+        return m.mode == NetMode::Rollback && m.delay >= MinInputDelay && m.delay <= MaxDelay &&
+               m.window >= MinRollbackWindow && m.window <= MaxRollbackWindow;
     }
     bool operator()(const Refusal& m) const {
-        if (m.reason < RefusalReason::Protocol || m.reason > RefusalReason::Code) return false;
+        if (m.reason < RefusalReason::Protocol || m.reason > RefusalReason::Mode) return false;
         // Refused for the code, nothing of the host is told.
         if (m.reason == RefusalReason::Code) return m.build == BuildIdentity{} && m.fieldX == 0 && m.fieldY == 0;
         if (!IdentityValid(m.build)) return false;
-        return m.protocol != ProtocolVersion ||
-               (m.fieldX >= 0 && m.fieldX <= MaxFieldSide && m.fieldY >= 0 && m.fieldY <= MaxFieldSide);
+        return m.protocol != ProtocolVersion || (m.fieldX >= 0 && m.fieldX <= MaxFieldSide && m.fieldY >= 0 &&
+                                                 m.fieldY <= MaxFieldSide && ModeValid(m.mode));
     }
     bool operator()(const InputRun& m) const { return CountsValid(m) && m.echoAgeMs <= MaxEchoAgeMs; }
     bool operator()(const Command& m) const {
@@ -196,6 +201,7 @@ struct Encoder {
         w.U16(m.maxFieldX);
         w.U16(m.maxFieldY);
         w.Text(m.code);
+        w.U8(static_cast<uint8_t>(m.mode));
     }
     void operator()(const Welcome& m) {
         w.U8(static_cast<uint8_t>(Type::Welcome));
@@ -213,7 +219,9 @@ struct Encoder {
         const SessionSettings& s = m.settings;
         for (const int32_t v : {s.dispX, s.dispY, s.Bouncing, s.TimeLimit, s.FragLimit, s.SpeedLimit}) w.I32(v);
         w.U64(m.sessionSeed);
+        w.U8(static_cast<uint8_t>(m.mode));
         w.U8(m.delay);
+        w.U8(m.window);
     }
     void operator()(const Refusal& m) {
         w.U8(static_cast<uint8_t>(Type::Refusal));
@@ -221,6 +229,7 @@ struct Encoder {
         Identity(w, m.protocol, m.build);
         w.I32(m.fieldX);
         w.I32(m.fieldY);
+        w.U8(static_cast<uint8_t>(m.mode));
     }
     void operator()(const InputRun& m) {
         w.U8(static_cast<uint8_t>(Type::InputRun));
@@ -270,7 +279,9 @@ bool ReadWelcome(Reader& r, Welcome& m) {
     SessionSettings& s = m.settings;
     for (int32_t* v : {&s.dispX, &s.dispY, &s.Bouncing, &s.TimeLimit, &s.FragLimit, &s.SpeedLimit}) *v = r.I32();
     m.sessionSeed = r.U64();
+    m.mode = static_cast<NetMode>(r.U8());
     m.delay = r.U8();
+    m.window = r.U8();
     return false;
 }
 
@@ -282,6 +293,7 @@ std::optional<Message> ReadBody(Type type, Reader& r) {
                 m.maxFieldX = r.U16();
                 m.maxFieldY = r.U16();
                 m.code = r.Text();
+                m.mode = static_cast<NetMode>(r.U8());
             }
             return m;
         }
@@ -307,6 +319,7 @@ std::optional<Message> ReadBody(Type type, Reader& r) {
             if (!ReadStablePrefix(r, m)) {
                 m.fieldX = r.I32();
                 m.fieldY = r.I32();
+                m.mode = static_cast<NetMode>(r.U8());
             }
             return m;
         }

@@ -13,7 +13,7 @@
 
 namespace zarvo::net {
 
-inline constexpr uint16_t ProtocolVersion = 3;
+inline constexpr uint16_t ProtocolVersion = 4;
 // No message comes near this; anything longer is refused before it is read.
 inline constexpr std::size_t MaxPacketSize = 512;
 inline constexpr std::size_t MaxIdentityText = 48;
@@ -23,6 +23,10 @@ inline constexpr int32_t RepeatedTicks = 16;
 inline constexpr int32_t MaxInputRun = 32;
 inline constexpr int32_t MinDelay = 1;
 inline constexpr int32_t MaxDelay = 10;
+// A rollback session's own keys may act at once; its window of ticks run on predicted keys.
+inline constexpr int32_t MinInputDelay = 0;
+inline constexpr int32_t MinRollbackWindow = 4;
+inline constexpr int32_t MaxRollbackWindow = 30;
 inline constexpr int32_t MaxFieldSide = 16384;
 // A guest takes no larger field than this from any host, whatever its renderer could hold.
 inline constexpr int32_t MaxGuestFieldSide = 4096;
@@ -33,6 +37,10 @@ inline constexpr uint32_t MaxTick = 0x7fffffffu;
 inline constexpr uint32_t HashInterval = 30;
 // The hash of the shared state goes out once every HashInterval movement ticks run.
 inline constexpr bool IsHashTick(uint32_t ticksRun) { return ticksRun > 0 && ticksRun % HashInterval == 0; }
+
+// How a session runs its ticks: each only once both players' keys are known, or at once on the other's
+// predicted keys, run again when they prove wrong. Both machines must play the same.
+enum class NetMode : uint8_t { Lockstep = 0, Rollback = 1 };
 
 // One player's movement keys in one tick.
 using KeyBits = uint8_t;
@@ -75,6 +83,7 @@ struct Hello {
     uint16_t maxFieldY = 0;
     // The session code the guest was started with, empty for none.
     std::string code;
+    NetMode mode = NetMode::Rollback;
     bool operator==(const Hello&) const = default;
 };
 
@@ -84,11 +93,15 @@ struct Welcome {
     BuildIdentity build;
     SessionSettings settings;
     uint64_t sessionSeed = 0;
+    NetMode mode = NetMode::Lockstep;
+    // Lockstep: the first input delay, MinDelay..MaxDelay. Rollback: the input delay both sides use,
+    // MinInputDelay..MaxDelay, and the window, MinRollbackWindow..MaxRollbackWindow (0 in lockstep).
     uint8_t delay = MinDelay;
+    uint8_t window = 0;
     bool operator==(const Welcome&) const = default;
 };
 
-enum class RefusalReason : uint8_t { Protocol = 1, Build = 2, FieldTooLarge = 3, Busy = 4, Code = 5 };
+enum class RefusalReason : uint8_t { Protocol = 1, Build = 2, FieldTooLarge = 3, Busy = 4, Code = 5, Mode = 6 };
 
 // Either side: the handshake failed, and why; the refusing side's own identity and field come along so
 // that the other can print a precise line. A host with a session code sends an empty identity to a guest
@@ -99,6 +112,8 @@ struct Refusal {
     BuildIdentity build;
     int32_t fieldX = 0;
     int32_t fieldY = 0;
+    // The refusing side's mode.
+    NetMode mode = NetMode::Rollback;
     bool operator==(const Refusal&) const = default;
 };
 

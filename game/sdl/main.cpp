@@ -5,6 +5,7 @@
 #include "common/install_paths.h"
 #include "common/unfinished_save.h"
 #include "core/controls.h"
+#include "core/extra_settings.h"
 #include "core/game_program.h"
 #include "net/enet_transport.h"
 #include "net_startup.h"
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!net) {
-        std::cerr << "usage: zarvo [--host [PORT] | --join HOST[:PORT]] [--code WORD]\n       zarvo --replay FILE\n";
+        std::cerr
+            << "usage: zarvo [--host [PORT] | --join HOST[:PORT]] [--code WORD] [--delay N]\n       zarvo --replay FILE\n";
         return 2;
     }
     // A replay is read and checked whole before any window: one that is refused ends the program at once.
@@ -90,6 +92,8 @@ int main(int argc, char** argv) {
                                                          std::move(link), sdl.platform.clock, std::cout, name);
             zarvo::sdl::SetMaxField(sdl, *session);
             session->SetCode(net->code);
+            session->SetPlay(zarvo::net::NetPlayFrom(
+                zarvo::LoadExtraSettings(zarvo::ExtraSettingsFile(sdl.platform)).Settings, net->delay));
             if (net->host) session->SetAddresses(zarvo::net::LocalAddresses());
         }
         zarvo::GameProgram program(sdl.platform, playback ? static_cast<zarvo::SessionHooks*>(playback.get())

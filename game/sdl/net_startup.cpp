@@ -42,9 +42,23 @@ bool CodeWord(std::string_view word) {
 std::optional<NetOptions> ParseNetOptions(int argc, char** argv) {
     NetOptions options;
     if (argc == 1) return options;
-    if (argc >= 4 && std::string_view(argv[argc - 2]) == "--code") {
-        if (!CodeWord(argv[argc - 1])) return {};
-        options.code = argv[argc - 1];
+    bool coded = false;
+    while (argc >= 4) {
+        const std::string_view option = argv[argc - 2], value = argv[argc - 1];
+        if (option == "--code" && !coded) {
+            if (!CodeWord(value)) return {};
+            options.code = value;
+            coded = true;
+        } else if (option == "--delay" && !options.delay) {
+            int32_t delay = -1;
+            const auto res = std::from_chars(value.data(), value.data() + value.size(), delay);
+            if (res.ec != std::errc() || res.ptr != value.data() + value.size() || delay < net::MinInputDelay ||
+                delay > net::MaxDelay)
+                return {};
+            options.delay = delay;
+        } else {
+            break;
+        }
         argc -= 2;
     }
     const std::string_view first = argv[1];

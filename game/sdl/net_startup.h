@@ -16,14 +16,16 @@ struct NetOptions {
     bool host = false;
     bool join = false;
     uint16_t port = net::DefaultPort;
-    std::string hostName;  // --join
-    std::string code;      // --code, empty for none
+    std::string hostName;          // --join
+    std::string code;              // --code, empty for none
+    std::optional<int32_t> delay;  // --delay: a rollback session's input delay
     // Set when the line is well formed but cannot be followed ("IPv6 is not supported").
     std::string error;
 };
 
 // Nothing when the command line is not one of: nothing, --host [PORT], --join HOST[:PORT], either of the
-// last two followed by --code WORD (1 to 32 printable characters, no blank).
+// last two followed by --code WORD (1 to 32 printable characters, no blank) and --delay N (0 to 10), each
+// at most once and in either order.
 std::optional<NetOptions> ParseNetOptions(int argc, char** argv);
 
 // The handshake's wait in the start-up form: its log box says what the session waits for, Exit and Escape

@@ -36,6 +36,13 @@ std::string ProtocolLine(uint16_t mine, uint16_t theirs) {
            std::to_string(theirs);
 }
 
+const char* ModeName(NetMode mode) { return mode == NetMode::Rollback ? "rollback" : "lockstep"; }
+
+std::string ModeLine(NetMode mine, NetMode theirs) {
+    return std::string("Different network modes: this game plays ") + ModeName(mine) + ", the other player " +
+           ModeName(theirs) + " (set [Net] Rollback the same on both)";
+}
+
 std::string BuildLine(const BuildIdentity& mine, const BuildIdentity& theirs) {
     return "Different builds: this is " + DescribeBuild(mine) + ", the other player runs " + DescribeBuild(theirs);
 }
@@ -137,8 +144,9 @@ void NetSession::SendInputs() {
     if (!m_link) return;
     // Copies ride with the inputs; the reliable channel still carries each one.
     if (m_side == Side::Host && !m_heardInputs) m_link->Send(Channel::Inputs, EncodePacket(*m_handshakeSent));
-    for (const Command& c : m_inputs->Unconfirmed()) m_link->Send(Channel::Inputs, EncodePacket(c));
-    if (auto out = m_inputs->Outgoing()) {
+    for (const Command& c : m_rollback ? m_rollback->Unconfirmed() : m_inputs->Unconfirmed())
+        m_link->Send(Channel::Inputs, EncodePacket(c));
+    if (auto out = m_rollback ? m_rollback->Outgoing() : m_inputs->Outgoing()) {
         const int64_t now = m_clock.NowMs();
         m_meter->Stamp(*out, now, now - m_timeline->StartMs());
         Send(*out);
@@ -164,7 +172,7 @@ NetSession::Phase NetSession::Handshake(int waitMs) {
             case TransportEvent::Kind::Connected:
                 m_connectedMs = m_clock.NowMs();
                 if (m_side == Side::Guest) {
-                    m_handshakeSent = Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY, m_code};
+                    m_handshakeSent = Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY, m_code, m_play.mode};
                     Send(*m_handshakeSent);
                     m_helloSentMs = m_copySentMs = m_clock.NowMs();
                 }
@@ -211,10 +219,11 @@ void NetSession::HandshakeMessage(const Message& message) {
         // The round trip as packets take it: the link's own measure with this side's holding back, and
         // what the other side held back its first packet for.
         const int64_t sinceConnected = m_connectedMs < 0 ? 0 : std::max<int64_t>(0, m_clock.NowMs() - m_connectedMs);
-        m_delay = InputDelayFor(m_link->RoundTripMs() + sinceConnected);
+        m_delay = m_play.mode == NetMode::Rollback ? m_play.inputDelay
+                                                   : InputDelayFor(m_link->RoundTripMs() + sinceConnected);
         m_seed = NewSessionSeed();
         m_handshakeTaken = *hello;
-        m_handshakeSent = Welcome{ProtocolVersion, m_build, field, m_seed, static_cast<uint8_t>(m_delay)};
+        m_handshakeSent = WelcomeNow(field);
         Send(*m_handshakeSent);
         Begin(m_clock.NowMs());
     } else if (const auto* welcome = std::get_if<Welcome>(&message); welcome && m_side == Side::Guest) {
@@ -223,7 +232,7 @@ void NetSession::HandshakeMessage(const Message& message) {
         m_handshakeTaken = *welcome;
         m_settings = s;
         m_seed = welcome->sessionSeed;
-        m_delay = welcome->delay;
+        TakePlay(*welcome);
         // The host started its timeline when it sent the Welcome, half a round trip ago: starting from then
         // too keeps the two timelines together, so that D covers the way the keys travel. Where a resend
         // made the estimate late, the host's inputs bring the timeline back (KeepUpWith).
@@ -236,7 +245,7 @@ void NetSession::HandshakeMessage(const Message& message) {
         m_handshakeTaken = *resume;
         m_settings = resume->welcome.settings;
         m_seed = resume->welcome.sessionSeed;
-        m_delay = resume->welcome.delay;
+        TakePlay(resume->welcome);
         const int64_t now = m_clock.NowMs();
         const int64_t nextDue = m_helloSentMs < 0 ? now : now - (now - m_helloSentMs) / 2;
         Begin(nextDue);
@@ -259,6 +268,7 @@ bool NetSession::HelloAccepted(const Hello& hello) {
     if (!m_code.empty() && hello.code != m_code)
         return refuse(RefusalReason::Code, "A player with a wrong session code was refused");
     if (!SameBuild(m_build, hello.build)) return refuse(RefusalReason::Build, BuildLine(m_build, hello.build));
+    if (hello.mode != m_play.mode) return refuse(RefusalReason::Mode, ModeLine(m_play.mode, hello.mode));
     // A host whose start-up failed has no settings to play with.
     if (!m_settings) {
         FailHandshake("The game could not start");
@@ -280,6 +290,7 @@ bool NetSession::WelcomeAccepted(const Welcome& welcome) {
     if (welcome.protocol != ProtocolVersion)
         return refuse(RefusalReason::Protocol, ProtocolLine(ProtocolVersion, welcome.protocol));
     if (!SameBuild(m_build, welcome.build)) return refuse(RefusalReason::Build, BuildLine(m_build, welcome.build));
+    if (welcome.mode != m_play.mode) return refuse(RefusalReason::Mode, ModeLine(m_play.mode, welcome.mode));
     const SessionSettings& s = welcome.settings;
     if (s.dispX > m_maxFieldX || s.dispY > m_maxFieldY)
         return refuse(RefusalReason::FieldTooLarge, "This screen cannot hold the host's field of " +
@@ -299,6 +310,7 @@ std::string NetSession::RefusalLine(const Refusal& refusal) const {
                                          : "Refused by the other player: its screen cannot hold the field";
         case RefusalReason::Busy: return "The host already has a player";
         case RefusalReason::Code: return WrongCodeLine;
+        case RefusalReason::Mode: return "Refused by the other player. " + ModeLine(m_play.mode, refusal.mode);
     }
     return LostLine;
 }
@@ -306,8 +318,9 @@ std::string NetSession::RefusalLine(const Refusal& refusal) const {
 void NetSession::Refuse(RefusalReason reason, const std::string& line) {
     const SessionSettings field = m_settings.value_or(SessionSettings{});
     const bool host = m_side == Side::Host;
-    Refusal refusal{reason, ProtocolVersion, m_build, host ? field.dispX : m_maxFieldX,
-                    host ? field.dispY : m_maxFieldY};
+    Refusal refusal{
+        reason,     ProtocolVersion, m_build, host ? field.dispX : m_maxFieldX, host ? field.dispY : m_maxFieldY,
+        m_play.mode};
     // A host with a code tells a guest that has not shown it nothing of itself.
     if (host && !m_code.empty() && reason == RefusalReason::Code) refusal = Refusal{reason, ProtocolVersion, {}, 0, 0};
     else if (host && !m_code.empty() && reason == RefusalReason::Protocol)
@@ -333,9 +346,40 @@ void NetSession::FailHandshake(const std::string& line) {
     CloseLink();
 }
 
+Welcome NetSession::WelcomeNow(const SessionSettings& field) const {
+    const bool rollback = m_play.mode == NetMode::Rollback;
+    return Welcome{ProtocolVersion,
+                   m_build,
+                   field,
+                   m_seed,
+                   m_play.mode,
+                   static_cast<uint8_t>(rollback ? m_delay : Delay()),
+                   static_cast<uint8_t>(rollback ? m_play.window : 0)};
+}
+
+// The host's choice holds on both sides.
+void NetSession::TakePlay(const Welcome& welcome) {
+    m_delay = welcome.delay;
+    if (welcome.mode == NetMode::Rollback) {
+        m_play.inputDelay = welcome.delay;
+        m_play.window = welcome.window;
+    }
+}
+
+// The ticks from `firstTick` on run in the agreed mode with fresh inputs.
+void NetSession::FreshInputs(uint32_t firstTick) {
+    if (m_play.mode == NetMode::Lockstep) {
+        m_inputs.emplace(m_side, m_delay, firstTick);
+        return;
+    }
+    m_rollback.emplace(m_side, m_delay, m_play.window, m_seed, firstTick);
+    m_confirmed = std::make_unique<ProgramState>(m_clock);
+    m_confirmedStarted = false;
+}
+
 void NetSession::Begin(int64_t timelineStartMs) {
     m_phase = Phase::Running;
-    m_inputs.emplace(m_side, m_delay);
+    FreshInputs(0);
     m_timeline.emplace(timelineStartMs);
     m_meter.emplace(m_clock.NowMs());
     m_beganMs = timelineStartMs;
@@ -365,7 +409,7 @@ bool NetSession::TakeAction(const MenuAction& action, ProgramState& state) {
     if (Rejoining()) return true;
     // Only the host starts a match, on both machines at once; the guest's Play says so.
     if (m_side == Side::Host) {
-        if (const auto command = m_inputs->Issue(CommandKind::Play)) Send(*command);
+        if (const auto command = Issue(CommandKind::Play)) Send(*command);
     } else {
         m_onlyHostAtMs = m_clock.NowMs();
     }
@@ -386,7 +430,7 @@ bool NetSession::TakeClose(ProgramState& state) {
 // The match closes on both machines at the tick its command is stamped for; one command until it has run.
 void NetSession::IssueClose(const ProgramState& state) {
     if (state.match.GameState != GameScreen::StatePlaying || m_closeIssued) return;
-    if (const auto command = m_inputs->Issue(CommandKind::CloseMatch)) {
+    if (const auto command = Issue(CommandKind::CloseMatch)) {
         Send(*command);
         m_closeIssued = true;
     }
@@ -407,8 +451,15 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
         } catch (const GameError&) {}
     }
     if (m_phase != Phase::Running || Rejoining()) return;
+    if (m_rollback && !m_confirmedStarted) StartConfirmed(state);
+    if (m_rollback) {
+        if (!m_effects) m_effects.emplace(m_side, controls);
+        m_recorder = controls.Recorder();
+    }
     Receive(state);
     if (m_phase != Phase::Running) return;
+    // What arrived shows at once, tick or no tick.
+    if (m_rollback) Correct(state);
     const int64_t now = m_clock.NowMs();
     if (now - m_lastHeardMs >= SilenceMs) return StartRejoin(state);
     if (m_linkGone) return;
@@ -416,6 +467,7 @@ void NetSession::Frame(ProgramState& state, LocalControls& controls) {
     if (const int64_t shifted = m_timeline->KeepUpToDate(now); shifted != 0 && m_probe)
         m_probe->TimelineShifted(shifted);
     const int ran = m_timeline->RunDue(now, [&](const DueTick& t) {
+        if (m_rollback) return t.kind == TickKind::Clock || RollbackMoveTick(state, controls);
         if (t.kind == TickKind::Move) return SharedMoveTick(state, controls);
         if (!state.timers.tmrTimeLimit.Enabled()) return true;
         const bool closed = RunClockTick(state);
@@ -469,7 +521,7 @@ void NetSession::Rejoin(ProgramState& state) {
             case TransportEvent::Kind::Connected:
                 m_connectedMs = now;
                 if (m_side == Side::Guest) {
-                    m_handshakeSent = Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY, m_code};
+                    m_handshakeSent = Hello{ProtocolVersion, m_build, m_maxFieldX, m_maxFieldY, m_code, m_play.mode};
                     Send(*m_handshakeSent);
                     m_helloSentMs = m_copySentMs = now;
                 }
@@ -519,9 +571,17 @@ void NetSession::RejoinMessage(const Message& message, ProgramState& state) {
         // The returning player is whoever comes with a Hello this host would take, as at the first join.
         if (m_connectedMs < 0) return m_rejected.Add(Reject::Unexpected);
         if (!HelloAccepted(*hello)) return;
-        const Resume resume{Welcome{ProtocolVersion, m_build, *m_settings, m_seed, static_cast<uint8_t>(Delay())},
-                            static_cast<uint32_t>(m_timeline->MoveTicksRun()),
-                            static_cast<uint32_t>(m_timeline->ClockTicksRun()), CaptureShared(state).bytes};
+        Resume resume{WelcomeNow(*m_settings), static_cast<uint32_t>(m_timeline->MoveTicksRun()),
+                      static_cast<uint32_t>(m_timeline->ClockTicksRun()), CaptureShared(state).bytes};
+        if (m_rollback) {
+            // Both go on from the last tick both had final keys for: what this side ran past it was a guess.
+            const auto confirmed = static_cast<uint32_t>(m_rollback->ConfirmedTicks());
+            const SharedState kept = CaptureShared(*m_confirmed);
+            RestoreShared(state, kept);
+            resume.moveTicks = confirmed;
+            resume.clockTicks = RollbackInputs::ClockTicksBefore(confirmed);
+            resume.state = kept.bytes;
+        }
         m_handshakeTaken = *hello;
         m_handshakeSent = resume;
         Send(resume);
@@ -548,8 +608,8 @@ void NetSession::RejoinMessage(const Message& message, ProgramState& state) {
 // time before the drop is waited for or run again.
 void NetSession::GoOn(const Resume& resume, int64_t nextDueMs) {
     const int64_t now = m_clock.NowMs();
-    m_delay = resume.welcome.delay;
-    m_inputs.emplace(m_side, m_delay, resume.moveTicks);
+    TakePlay(resume.welcome);
+    FreshInputs(resume.moveTicks);
     m_timeline = SharedTimeline::GoingOn(nextDueMs, resume.moveTicks, resume.clockTicks);
     m_meter.emplace(now);
     m_hashes = HashExchange{};
@@ -586,14 +646,15 @@ void NetSession::Receive(ProgramState& state) {
         else if (!MayComeOn(d.message, e.channel)) rejected = Reject::WrongChannel;
         else if (m_handshakeTaken && d.message == *m_handshakeTaken) continue;  // a copy, or the original after it
         else if (const auto* run = std::get_if<InputRun>(&d.message)) {
-            rejected = m_inputs->Receive(*run);
+            rejected = m_rollback ? m_rollback->Receive(*run) : m_inputs->Receive(*run);
             if (!rejected) {
                 m_meter->Took(*run, m_clock.NowMs());
                 m_heardInputs = true;
             }
-        } else if (const auto* command = std::get_if<Command>(&d.message)) rejected = m_inputs->Receive(*command);
+        } else if (const auto* command = std::get_if<Command>(&d.message))
+            rejected = m_rollback ? m_rollback->Receive(*command) : m_inputs->Receive(*command);
         else if (const auto* hash = std::get_if<StateHash>(&d.message))
-            rejected = m_hashes.Receive(*hash, m_inputs->NextTick());
+            rejected = m_hashes.Receive(*hash, m_rollback ? m_rollback->NextTick() : m_inputs->NextTick());
         else if (const auto* leave = std::get_if<Leave>(&d.message))
             return End(state, leave->reason == LeaveReason::Desync ? "Desync at tick " + std::to_string(leave->tick)
                                                                    : std::string(LeftLine));
@@ -609,6 +670,8 @@ void NetSession::Receive(ProgramState& state) {
 void NetSession::FollowLink() {
     if (const auto ahead = m_meter->OtherAheadMs(m_timeline->StartMs()); ahead && m_side == Side::Guest)
         m_timeline->FollowOther(*ahead);
+    // A rollback session's delay is set once, by the host's settings.
+    if (m_rollback) return;
     auto wanted = m_meter->DelayWanted();
     if (wanted && *wanted < m_inputs->Delay()) wanted = std::max(*wanted, *m_meter->DelayWanted(FallSlackMs));
     if (m_side != Side::Host || m_delayChangeOpen || !wanted || *wanted == m_inputs->Delay()) {
@@ -628,17 +691,22 @@ void NetSession::FollowLink() {
     }
 }
 
-bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
-    if (m_probe && !m_probe->MayRun(MoveTicksRun())) return false;
+bool NetSession::Waiting(bool mayRun) {
     const int64_t now = m_clock.NowMs();
-    if (!m_inputs->MayRun()) {
+    if (!mayRun) {
         if (m_waitingSinceMs < 0) m_waitingSinceMs = now;
         m_waitShown = now - m_waitingSinceMs >= WaitShownMs;
-        return false;
+        return true;
     }
     if (m_waitingSinceMs >= 0 && m_probe) m_probe->Stalled(now - m_waitingSinceMs);
     m_waitingSinceMs = -1;
     m_waitShown = false;
+    return false;
+}
+
+bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
+    if (m_probe && !m_probe->MayRun(MoveTicksRun())) return false;
+    if (Waiting(m_inputs->MayRun())) return false;
 
     const TickInputs in = m_inputs->Inputs();
     for (const StampedCommand& c : in.commands) {
@@ -686,13 +754,96 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
     m_inputs->Advance(LocalBits(local));
     SendInputs();
     FollowLink();
-    const uint32_t ran = m_inputs->NextTick();
-    if (IsHashTick(ran)) {
-        const uint64_t hash = HashOf(state);
-        m_hashes.RecordLocal(ran, hash);
-        Send(StateHash{ran, hash});
-    }
+    HashAfter(m_inputs->NextTick(), state);
     return true;
+}
+
+// A rollback tick runs at once on this side's keys and the other's as known or guessed; the confirmed state
+// follows as the other's keys arrive.
+bool NetSession::RollbackMoveTick(ProgramState& state, LocalControls& controls) {
+    if (m_probe && !m_probe->MayRun(MoveTicksRun())) return false;
+    Correct(state);
+    if (m_phase != Phase::Running || Waiting(m_rollback->MayRun())) return false;
+    KeyState local{};
+    try {
+        local = controls.LocalKeys();
+    } catch (const GameError&) {
+        local.fill(0);
+    }
+    if (IsDown(local, Scan::Escape)) IssueClose(state);
+    // The overlay is each machine's own: Tab is seen in the first run of a tick only.
+    m_rollback->Run(state, LocalBits(local), IsDown(local, Scan::Tab), *m_effects);
+    SendInputs();
+    FollowLink();
+    return true;
+}
+
+void NetSession::StartConfirmed(const ProgramState& state) {
+    RestoreShared(*m_confirmed, CaptureShared(state));
+    m_confirmedScoresBefore = {m_confirmed->match.Players[1].Score, m_confirmed->match.Players[2].Score};
+    m_rollback->FollowConfirmed(*m_confirmed, *this);
+    m_confirmedStarted = true;
+}
+
+void NetSession::Correct(ProgramState& state) {
+    const Player before = state.match.Players[m_side == Side::Host ? 2 : 1];
+    const uint32_t again = m_rollback->Correct(state, *m_effects);
+    if (again > 0 && m_probe) {
+        const Player& after = state.match.Players[m_side == Side::Host ? 2 : 1];
+        m_probe->Corrected(again, std::hypot(after.X - before.X, after.Y - before.Y));
+    }
+}
+
+void NetSession::CommandRan(uint32_t, const StampedCommand& command, const ProgramState& state, bool closed) {
+    if (command.kind == CommandKind::Play) {
+        m_lastScore = {};
+        if (m_side == Side::Guest) m_ballShownAtMs = m_clock.NowMs();
+        if (m_recorder) m_recorder->Started(state, true);
+    } else if (closed && m_recorder) {
+        m_recorder->Closed(state, MatchEnd::Closed);
+    }
+    if (command.from == m_side && command.kind == CommandKind::CloseMatch) m_closeIssued = false;
+}
+
+void NetSession::ClockTickRan(uint32_t, const ProgramState& state, bool closed) {
+    if (m_recorder) m_recorder->ClockTickRan(state, closed);
+}
+
+void NetSession::MoveTickRan(uint32_t, const ProgramState& state, const KeyState& keys, uint32_t seed,
+                             const TickResult& result) {
+    if (m_recorder) m_recorder->MoveTickRan(state, keys, seed, result);
+    // As in lockstep: a match the point limit ended in this tick has its scores cleared already.
+    const MatchState& match = state.match;
+    if (match.GameState == GameScreen::StatePlaying) m_lastScore = {match.Players[1].Score, match.Players[2].Score};
+    else if (result.matchClosed)
+        m_lastScore = {m_confirmedScoresBefore[0] + result.wallHit[1], m_confirmedScoresBefore[1] + result.wallHit[0]};
+}
+
+void NetSession::TickEnded(uint32_t tick, ProgramState& state) {
+    if (m_probe) m_probe->TickRan(tick, state);
+    m_confirmedScoresBefore = {state.match.Players[1].Score, state.match.Players[2].Score};
+    HashAfter(tick + 1, state);
+}
+
+void NetSession::HashAfter(uint32_t ticksRun, const ProgramState& state) {
+    if (!IsHashTick(ticksRun)) return;
+    const uint64_t hash = HashOf(state);
+    m_hashes.RecordLocal(ticksRun, hash);
+    Send(StateHash{ticksRun, hash});
+}
+
+std::optional<Command> NetSession::Issue(CommandKind kind, uint8_t value) {
+    if (m_rollback) return m_rollback->Issue(kind);
+    return m_inputs->Issue(kind, value);
+}
+
+int32_t NetSession::Delay() const {
+    if (m_rollback) return m_rollback->Delay();
+    return m_inputs ? m_inputs->Delay() : m_delay;
+}
+
+int64_t NetSession::ConfirmedTicks() const {
+    return m_rollback ? static_cast<int64_t>(m_rollback->ConfirmedTicks()) : MoveTicksRun();
 }
 
 bool NetSession::RunCommand(const StampedCommand& command, ProgramState& state) {
@@ -720,9 +871,10 @@ void NetSession::End(ProgramState& state, const std::string& reason) {
     if (m_phase == Phase::Ended) return;
     m_phase = Phase::Ended;
     m_waitShown = false;
-    // The score of the match played last, also when the menu after it shows 0:0.
-    if (state.match.GameState == GameScreen::StatePlaying)
-        m_lastScore = {state.match.Players[1].Score, state.match.Players[2].Score};
+    // The score of the match played last, also when the menu after it shows 0:0; in a rollback session as
+    // both sides had it.
+    const MatchState& scored = m_confirmed ? m_confirmed->match : state.match;
+    if (scored.GameState == GameScreen::StatePlaying) m_lastScore = {scored.Players[1].Score, scored.Players[2].Score};
     const int32_t p1 = m_lastScore[0], p2 = m_lastScore[1];
     StopMatch(state);
     state.screen.Notice = reason + ", score " + std::to_string(p1) + ":" + std::to_string(p2);
@@ -740,7 +892,7 @@ void NetSession::ProgramEnds(ProgramState& state) {
 std::string NetSession::FrameRateSuffix() const {
     if (m_phase != Phase::Running) return {};
     return "  rtt " + std::to_string(m_meter->RoundTripMs()) + " ms  loss " + std::to_string(m_meter->LossPercent()) +
-           "%  delay " + std::to_string(Delay());
+           "%  delay " + std::to_string(Delay()) + (m_rollback ? "  rollback" : "");
 }
 
 void NetSession::DrawNotice(DrawContext& ctx, const std::string& text, int32_t y) {

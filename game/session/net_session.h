@@ -6,9 +6,11 @@
 #include "core/session_hooks.h"
 #include "net/link_meter.h"
 #include "net/lockstep_inputs.h"
+#include "net/rollback_inputs.h"
 #include "net/shared_timeline.h"
 #include "net/state_hash.h"
 #include "net/transport.h"
+#include "rollback_effects.h"
 #include "session_probe.h"
 
 #include <array>
@@ -20,7 +22,14 @@
 
 namespace zarvo::net {
 
-class NetSession final : public SessionHooks {
+// How this side wants to play. The host's input delay and window hold for both sides; the modes must agree.
+struct NetPlay {
+    NetMode mode = NetMode::Rollback;
+    int32_t inputDelay = RollbackInputs::DefaultInputDelay;
+    int32_t window = RollbackInputs::DefaultWindow;
+};
+
+class NetSession final : public SessionHooks, private TickSink {
 public:
     enum class Phase : uint8_t { Handshake, Running, Ended };
 
@@ -61,6 +70,8 @@ public:
     void SetMaxField(uint16_t width, uint16_t height);
     // The session code the guest must present, or that it presents; empty for none.
     void SetCode(const std::string& code) { m_code = code; }
+    // Before the handshake: the mode, and the rollback session's input delay and window.
+    void SetPlay(const NetPlay& play) { m_play = play; }
     // The host's addresses, for its waiting line.
     void SetAddresses(const std::vector<std::string>& addresses);
     // A driver's or a test's watch on the session; it must outlive the session.
@@ -74,8 +85,16 @@ public:
     // What the handshake waits for, or for a while why the host refused the last guest.
     std::string Status() const;
     const std::string& FailureLine() const { return m_failure; }
+    // The mode agreed on, once running.
+    NetMode Mode() const { return m_play.mode; }
     // The delay in use.
-    int32_t Delay() const { return m_inputs ? m_inputs->Delay() : m_delay; }
+    int32_t Delay() const;
+    // Ticks run on both players' final keys: all of them in lockstep.
+    int64_t ConfirmedTicks() const;
+    // In a rollback session: the state after ConfirmedTicks(), the same on both machines, and the buffer's
+    // figures. Nothing otherwise.
+    const ProgramState* ConfirmedState() const { return m_confirmed.get(); }
+    const RollbackInputs* Rollback() const { return m_rollback ? &*m_rollback : nullptr; }
     // The link as the session measures it.
     const LinkMeter* Meter() const { return m_meter ? &*m_meter : nullptr; }
     int64_t MoveTicksRun() const { return m_timeline ? m_timeline->MoveTicksRun() : 0; }
@@ -116,13 +135,31 @@ private:
     void RejoinMessage(const Message& message, ProgramState& state);
     void GoOn(const Resume& resume, int64_t nextDueMs);
     void Refuse(RefusalReason reason, const std::string& line);
+    Welcome WelcomeNow(const SessionSettings& field) const;
+    void TakePlay(const Welcome& welcome);
+    void FreshInputs(uint32_t firstTick);
     void Begin(int64_t timelineStartMs);
     void HostWaitsAgain(const std::string& line);
     void Receive(ProgramState& state);
     void FollowLink();
     void DrawNotice(DrawContext& ctx, const std::string& text, int32_t y);
     bool SharedMoveTick(ProgramState& state, LocalControls& controls);
+    bool RollbackMoveTick(ProgramState& state, LocalControls& controls);
+    // The rollback session's first frame from a new start: the confirmed state starts as the shown one.
+    void StartConfirmed(const ProgramState& state);
+    void Correct(ProgramState& state);
+    // True while the next tick may not run: waiting for the other side's keys, which may be shown.
+    bool Waiting(bool mayRun);
+    void Ran(ProgramState& state);
+    std::optional<Command> Issue(CommandKind kind, uint8_t value = 0);
     void IssueClose(const ProgramState& state);
+    // The confirmed run of a rollback session: what is kept, hashed and counted happens once, here.
+    void CommandRan(uint32_t tick, const StampedCommand& command, const ProgramState& state, bool closed) override;
+    void ClockTickRan(uint32_t tick, const ProgramState& state, bool closed) override;
+    void MoveTickRan(uint32_t tick, const ProgramState& state, const KeyState& keys, uint32_t seed,
+                     const TickResult& result) override;
+    void TickEnded(uint32_t tick, ProgramState& state) override;
+    void HashAfter(uint32_t ticksRun, const ProgramState& state);
     // True when it closed the match.
     bool RunCommand(const StampedCommand& command, ProgramState& state);
     void End(ProgramState& state, const std::string& reason);
@@ -137,6 +174,7 @@ private:
     Phase m_phase = Phase::Handshake;
 
     BuildIdentity m_build;
+    NetPlay m_play;
     uint16_t m_maxFieldX = MaxFieldSide;
     uint16_t m_maxFieldY = MaxFieldSide;
     std::optional<SessionSettings> m_settings;
@@ -160,6 +198,14 @@ private:
     // Events that arrived in the same batch as the handshake's last message, for the first frame.
     std::vector<TransportEvent> m_carried;
     std::optional<LockstepInputs> m_inputs;
+    std::optional<RollbackInputs> m_rollback;
+    // The rollback session's confirmed state, its start taken from the first frame, and what the shown
+    // runs let out to this machine's player.
+    std::unique_ptr<ProgramState> m_confirmed;
+    bool m_confirmedStarted = false;
+    std::optional<RollbackEffects> m_effects;
+    MatchRecorder* m_recorder = nullptr;
+    std::array<int32_t, 2> m_confirmedScoresBefore{};
     std::optional<SharedTimeline> m_timeline;
     std::optional<LinkMeter> m_meter;
     int64_t m_beganMs = 0;

@@ -14,8 +14,10 @@ public:
         : m_localPlayer(local == Side::Host ? 1 : 2), m_controls(controls) {}
 
     // The sound keeps its own log of the same keys; the rumble has none, so it is keyed here.
-    void MoveTickRan(uint32_t tick, const TickResult& result, const MatchState& match) override;
-    void MatchClosed(uint32_t tick, const MatchState& match) override { m_controls.MatchEndEffect(tick, match); }
+    void MoveTickRan(uint32_t tick, const ProgramState& state, const KeyState& keys, uint32_t seed,
+                     const TickResult& result) override;
+    void CommandRan(uint32_t tick, const StampedCommand&, const ProgramState& state, bool closed) override;
+    void ClockTickRan(uint32_t tick, const ProgramState& state, bool closed) override;
 
 private:
     int32_t m_localPlayer;

@@ -24,6 +24,9 @@ public:
     virtual void DelayChanged(int32_t delay) = 0;
     // The timeline's start moved `ms` later for a stall or a freeze, instead of running the backlog fast.
     virtual void TimelineShifted(int64_t ms) = 0;
+    // A rollback session ran `ticks` again on the other side's real keys, and the other ball moved
+    // `shiftPx` on this screen for it.
+    virtual void Corrected(uint32_t /*ticks*/, double /*shiftPx*/) {}
     // The session closes its link, at its end or a failed handshake's: the link's figures are final.
     virtual void LinkClosing(const Transport& link) = 0;
 };

@@ -14,6 +14,14 @@ HostLink ConnectToHost(const JoinTarget& target) {
 
 std::string PeerName(const JoinTarget& target) { return target.host + ":" + std::to_string(target.port); }
 
+NetPlay NetPlayFrom(const ExtraSettings& settings, std::optional<int32_t> delayOption) {
+    NetPlay play;
+    play.mode = settings.Rollback ? NetMode::Rollback : NetMode::Lockstep;
+    play.inputDelay = delayOption.value_or(settings.InputDelay);
+    play.window = settings.MaxRollback;
+    return play;
+}
+
 HandshakeEnd RunHandshake(NetSession& session, GameProgram& program, HandshakeWait& wait) {
     if (session.OwnSide() == Side::Host) {
         program.Step();

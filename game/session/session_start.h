@@ -6,7 +6,10 @@
 #include "net/enet_transport.h"
 #include "net_session.h"
 
+#include "common/zarvo_cfg.h"
+
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zarvo {
@@ -36,6 +39,10 @@ struct HostLink {
 };
 HostLink ConnectToHost(const JoinTarget& target);
 std::string PeerName(const JoinTarget& target);
+
+// How this machine wants to play, from its zarvo.cfg's [Net] keys; `delayOption` (--delay) stands for
+// InputDelay. The program reads the same file again and says what it held that was not taken.
+NetPlay NetPlayFrom(const ExtraSettings& settings, std::optional<int32_t> delayOption);
 
 enum class HandshakeEnd {
     Playing,        // the session runs

@@ -1,6 +1,7 @@
 // Script parsing and execution for zarvo-sim.
 #include "script_runner.h"
 
+#include "core/extra_settings.h"
 #include "json.h"
 #include "session/net_session.h"
 #include "session/session_start.h"
@@ -74,8 +75,14 @@ void Validate(const Command& c, bool beforeFirstFrame, bool anyKeyName) {
         Check(c, beforeFirstFrame, "only before the first frame");
         Check(c, n == 1 && WholeNumber(c.args[0], 1, 3600, i), "wants whole seconds from 1");
     } else if (c.name == "netlink") {
-        Check(c, n == 2 && WholeNumber(c.args[0], 0, 10000, i) && WholeNumber(c.args[1], 0, 100, i),
-              "wants DELAY_MS LOSS_PERCENT");
+        Check(c,
+              (n == 2 || n == 3) && WholeNumber(c.args[0], 0, 10000, i) && WholeNumber(c.args[1], 0, 100, i) &&
+                  (n == 2 || WholeNumber(c.args[2], 0, 10000, i)),
+              "wants DELAY_MS LOSS_PERCENT [JITTER_MS]");
+    } else if (c.name == "netdelay") {
+        Check(c, beforeFirstFrame, "only before the first frame");
+        Check(c, n == 1 && WholeNumber(c.args[0], net::MinInputDelay, net::MaxDelay, i),
+              "wants an input delay from 0 to 10 ticks");
     } else if (c.name == "netversion") {
         Check(c, beforeFirstFrame, "only before the first frame");
         Check(c, n == 1, "wants a version");
@@ -125,11 +132,13 @@ ScriptRunner::ScriptRunner(std::vector<Command> script, std::ostream& out) : m_s
         if (c.name == "netlink" && !m_net.shaped) {
             m_net.delayMs = std::stoi(c.args[0]);
             m_net.lossPercent = std::stoi(c.args[1]);
+            if (c.args.size() == 3) m_net.jitterMs = std::stoi(c.args[2]);
             m_net.shaped = true;
         }
         if (c.name == "netversion") m_net.version = c.args[0];
         if (c.name == "netfault") m_net.faultAt = static_cast<uint32_t>(std::stoul(c.args[0]));
         if (c.name == "netcode") m_net.code = c.args[0];
+        if (c.name == "netdelay") m_net.inputDelay = std::stoi(c.args[0]);
         if (c.name == "netwait") m_net.hostWaitMs = 1000 * std::stoll(c.args[0]);
     }
 }
@@ -150,7 +159,7 @@ bool ScriptRunner::LinkChangesLater() const {
     return false;
 }
 
-bool ScriptRunner::OpenSession() {
+bool ScriptRunner::OpenSession(const std::filesystem::path& programFolder) {
     m_pacer->Start(m_clock);
     std::unique_ptr<net::Transport> link;
     std::string name;
@@ -180,9 +189,10 @@ bool ScriptRunner::OpenSession() {
         }
         link = std::move(connected.link);
     }
-    if (m_net.delayMs > 0 || m_net.lossPercent > 0 || LinkChangesLater()) {
+    if (m_net.delayMs > 0 || m_net.lossPercent > 0 || m_net.jitterMs > 0 || LinkChangesLater()) {
         auto shaper = std::make_unique<net::LinkShaper>(std::move(link), m_clock, m_net.delayMs, m_net.lossPercent,
                                                         m_net.host ? 1u : 2u);
+        shaper->SetJitterMs(m_net.jitterMs);
         m_shaper = shaper.get();
         link = std::move(shaper);
     }
@@ -197,6 +207,9 @@ bool ScriptRunner::OpenSession() {
     }
     if (m_net.faultAt) m_recorder.InjectFaultAt(m_net.faultAt);
     m_session->SetCode(m_net.code);
+    // Its own zarvo.cfg decides, as the game's does.
+    m_session->SetPlay(net::NetPlayFrom(LoadExtraSettings(programFolder / "kestrum" / ExtraSettingsFileName).Settings,
+                                        m_net.inputDelay));
     return true;
 }
 
@@ -222,6 +235,35 @@ private:
     int64_t m_startMs;
     SessionPacer& m_pacer;
 };
+
+}  // namespace
+
+namespace {
+
+template <typename T>
+T Quantile(std::vector<T> values, double q) {
+    if (values.empty()) return T{};
+    const auto at = static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    return values[at];
+}
+
+// null in lockstep.
+std::string RollbackJson(const SessionRecorder::Stats& st, const net::RollbackInputs* rollback) {
+    if (!rollback) return "null";
+    const auto& again = st.ticksRunAgain;
+    return Json()
+        .Field("inputDelay", rollback->Delay())
+        .Field("window", rollback->Window())
+        .Field("confirmedTicks", static_cast<int64_t>(rollback->ConfirmedTicks()))
+        .Field("corrections", static_cast<int64_t>(rollback->Corrections()))
+        .Field("ticksRunAgain", static_cast<int64_t>(rollback->TicksRunAgain()))
+        .Field("rerunP50", static_cast<int64_t>(Quantile(again, 0.5)))
+        .Field("rerunMax", static_cast<int64_t>(again.empty() ? 0 : *std::max_element(again.begin(), again.end())))
+        .Field("shiftP50Px", Quantile(st.shiftsPx, 0.5))
+        .Field("shiftP99Px", Quantile(st.shiftsPx, 0.99))
+        .Text();
+}
 
 }  // namespace
 
@@ -254,7 +296,7 @@ int ScriptRunner::Run(const std::filesystem::path& programFolder) {
     m_replays = std::make_unique<replay::ReplayRecorder>(replay::ReplayFolder(programFolder, std::nullopt),
                                                          net::ThisBuild(), m_clock, std::cerr);
     platform.recorder = m_replays.get();
-    if (m_net.wanted && !OpenSession()) return 1;
+    if (m_net.wanted && !OpenSession(programFolder)) return 1;
     GameProgram program(platform, m_session.get());
     m_program = &program;
     if (m_session && !Handshake(program)) {
@@ -282,7 +324,7 @@ bool ScriptRunner::NextFrame() {
     for (;;) {
         if (m_ticksTarget) {
             const bool running = m_playing->CurrentPhase() == net::NetSession::Phase::Running;
-            if (running && m_playing->MoveTicksRun() < *m_ticksTarget) break;
+            if (running && m_playing->ConfirmedTicks() < *m_ticksTarget) break;
             m_ticksTarget.reset();
         }
         if (m_framesLeft > 0) {
@@ -355,8 +397,10 @@ void ScriptRunner::Execute(const Command& c) {
     } else if (c.name == "pointer") {
         m_out << (m_form.systemPointerHidden ? "{\"pointer\":false}" : "{\"pointer\":true}") << "\n";
     } else if (c.name == "ticks") {
+        // Until that many more ticks ran on final keys; none is shown beyond them meanwhile, so that both
+        // sides stop at the same tick.
         if (m_playing && !m_programEnded) {
-            m_ticksTarget = m_playing->MoveTicksRun() + std::stoll(a[0]);
+            m_ticksTarget = m_playing->ConfirmedTicks() + std::stoll(a[0]);
             m_recorder.StopAfterMoveTicks(m_ticksTarget);
         }
     } else if (c.name == "netlink") {
@@ -364,9 +408,21 @@ void ScriptRunner::Execute(const Command& c) {
         if (m_shaper && m_session && m_session->CurrentPhase() == net::NetSession::Phase::Running) {
             m_shaper->SetDelayMs(std::stoi(a[0]));
             m_shaper->SetLossPercent(std::stoi(a[1]));
+            m_shaper->SetJitterMs(a.size() == 3 ? std::stoi(a[2]) : 0);
         }
     } else if (c.name == "netstate") {
-        if (m_playing) {
+        if (m_playing && m_playing->ConfirmedState()) {
+            // What both sides agree on, and what this one shows ahead of it.
+            const ProgramState& confirmed = *m_playing->ConfirmedState();
+            const std::string local =
+                Json()
+                    .Field("shownTick", m_playing->MoveTicksRun())
+                    .Field("rollbacks", static_cast<int64_t>(m_playing->Rollback()->Corrections()))
+                    .Raw("Players", PlayersJson(m_program->State()))
+                    .Text();
+            m_out << SharedStateJson(confirmed, m_playing->ConfirmedTicks(), net::NetSession::HashOf(confirmed), local)
+                  << "\n";
+        } else if (m_playing) {
             const ProgramState& state = m_program->State();
             m_out << SharedStateJson(state, m_playing->MoveTicksRun(), net::NetSession::HashOf(state)) << "\n";
         } else m_out << "{\"net\":\"none\"}\n";
@@ -389,6 +445,7 @@ void ScriptRunner::Execute(const Command& c) {
                          .Field("bytesSent", static_cast<int64_t>(st.bytesSent))
                          .Field("bytesReceived", static_cast<int64_t>(st.bytesReceived))
                          .Field("rejected", static_cast<int64_t>(m_playing->Rejected().Total()))
+                         .Raw("rollback", RollbackJson(st, m_playing->Rollback()))
                          .Text()
                   << "\n";
         } else {

@@ -76,7 +76,7 @@ private:
     void RunRest();
     // A session: the transport, the handshake (before or after the program has read its settings, by
     // side), and the clock following real time from here on. False when no session came about.
-    bool OpenSession();
+    bool OpenSession(const std::filesystem::path& programFolder);
     bool Handshake(GameProgram& program);
     // A netlink after the first frame changes the link then: the link is shaped from the start.
     bool LinkChangesLater() const;
@@ -87,6 +87,8 @@ private:
         std::string target;  // port, or HOST:PORT
         int32_t delayMs = 0;
         int32_t lossPercent = 0;
+        int32_t jitterMs = 0;
+        std::optional<int32_t> inputDelay;  // netdelay, as --delay
         std::optional<std::string> version;
         uint32_t faultAt = 0;
         std::string code;

@@ -16,6 +16,13 @@ void SessionRecorder::Stalled(int64_t ms) {
     m_longestStallMs = std::max(m_longestStallMs, ms);
 }
 
+void SessionRecorder::Corrected(uint32_t ticks, double shiftPx) {
+    // A long session keeps its first million: enough for any figure drawn from them.
+    if (m_ticksRunAgain.size() >= 1000000) return;
+    m_ticksRunAgain.push_back(ticks);
+    m_shiftsPx.push_back(shiftPx);
+}
+
 void SessionRecorder::LinkClosing(const net::Transport& link) {
     m_endedMs = m_clock.NowMs();
     m_bytesSent = link.BytesSent();
@@ -37,6 +44,8 @@ SessionRecorder::Stats SessionRecorder::Statistics(const net::NetSession& sessio
     s.longestStallMs = m_longestStallMs;
     s.bytesSent = m_link ? m_link->BytesSent() : m_bytesSent;
     s.bytesReceived = m_link ? m_link->BytesReceived() : m_bytesReceived;
+    s.ticksRunAgain = m_ticksRunAgain;
+    s.shiftsPx = m_shiftsPx;
     return s;
 }
 

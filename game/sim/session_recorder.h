@@ -6,6 +6,7 @@
 #include "session/net_session.h"
 
 #include <optional>
+#include <vector>
 
 namespace zarvo::sim {
 
@@ -28,6 +29,9 @@ public:
         uint64_t bytesReceived = 0;
         int64_t delayChanges = 0;
         int64_t shiftedMs = 0;  // how far the timeline's start moved later for stalls and freezes
+        // A rollback session's corrections: ticks run again, and how far the other ball jumped, each.
+        std::vector<uint32_t> ticksRunAgain;
+        std::vector<double> shiftsPx;
     };
     Stats Statistics(const net::NetSession& session) const;
 
@@ -36,6 +40,7 @@ public:
     void Stalled(int64_t ms) override;
     void DelayChanged(int32_t) override { ++m_delayChanges; }
     void TimelineShifted(int64_t ms) override { m_shiftedMs += ms; }
+    void Corrected(uint32_t ticks, double shiftPx) override;
     void LinkClosing(const net::Transport& link) override;
     // The session's link while it is open, for its byte counts; the session says when it closes it.
     void Watch(const net::Transport* link) { m_link = link; }
@@ -49,6 +54,8 @@ private:
     int64_t m_endedMs = -1;
     int64_t m_delayChanges = 0;
     int64_t m_shiftedMs = 0;
+    std::vector<uint32_t> m_ticksRunAgain;
+    std::vector<double> m_shiftsPx;
     const net::Transport* m_link = nullptr;
     uint64_t m_bytesSent = 0;
     uint64_t m_bytesReceived = 0;

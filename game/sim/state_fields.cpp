@@ -156,7 +156,16 @@ namespace {
 
 const void* Where(const StateField& f, const ProgramState& state) { return f.locate(const_cast<ProgramState&>(state)); }
 
-// Players 1 and 2 as an array of objects, each member as its field prints.
+}  // namespace
+
+std::string StateJson(const ProgramState& state) {
+    Json j;
+    for (const StateField& f : StateFields())
+        if (f.printed) j.Raw(f.name, FieldJson(f.kind, Where(f, state)));
+    j.Raw("Players", PlayersJson(state));
+    return j.Text();
+}
+
 std::string PlayersJson(const ProgramState& state) {
     std::string players = "[";
     for (int i = 1; i <= 2; ++i) {
@@ -172,19 +181,9 @@ std::string PlayersJson(const ProgramState& state) {
     return players + "]";
 }
 
-}  // namespace
-
-std::string StateJson(const ProgramState& state) {
-    Json j;
-    for (const StateField& f : StateFields())
-        if (f.printed) j.Raw(f.name, FieldJson(f.kind, Where(f, state)));
-    j.Raw("Players", PlayersJson(state));
-    return j.Text();
-}
-
 std::string StateJson(const GameProgram& program) { return StateJson(program.State()); }
 
-std::string SharedStateJson(const ProgramState& state, int64_t tick, uint64_t hash) {
+std::string SharedStateJson(const ProgramState& state, int64_t tick, uint64_t hash, const std::string& local) {
     char hex[24];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     Json j;
@@ -197,6 +196,7 @@ std::string SharedStateJson(const ProgramState& state, int64_t tick, uint64_t ha
         else j.Raw(f.name, FieldJson(f.kind, Where(f, state)));
     }
     j.Raw("Players", PlayersJson(state));
+    if (!local.empty()) j.Raw("local", local);
     return j.Text();
 }
 

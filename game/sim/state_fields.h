@@ -18,6 +18,9 @@ void Assign(ProgramState& state, std::string_view name, std::string_view value);
 std::string StateJson(const GameProgram& program);
 std::string StateJson(const ProgramState& state);
 // A session's shared state: the movement ticks run, the hash, the shared fields (GameState as "playing").
-std::string SharedStateJson(const ProgramState& state, int64_t tick, uint64_t hash);
+// `local`, when given, is this side's own object, printed as "local" after the shared fields.
+std::string SharedStateJson(const ProgramState& state, int64_t tick, uint64_t hash, const std::string& local = {});
+// Players 1 and 2 as an array of objects, each member as its field prints.
+std::string PlayersJson(const ProgramState& state);
 
 }  // namespace zarvo::sim

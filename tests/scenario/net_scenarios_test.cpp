@@ -190,34 +190,51 @@ std::vector<std::string> Matching(const SimRun& run, const std::string& part) {
 // Button 1 of the 800 x 600 field the test settings have.
 constexpr const char* PressPlay = "move 335 225\npress\n";
 
-// The same two scripts end in the same state whichever link carries them.
+// What both sides agree on: a rollback session's netstate without this side's own object.
+std::string Agreed(const std::string& netstate) { return netstate.substr(0, netstate.find(",\"local\":")); }
+
+// A program folder that plays lockstep sessions.
+void PlayLockstep(const ProgramFolder& folder) {
+    std::ofstream(folder.Path() / "kestrum" / "zarvo.cfg", std::ios::binary) << "[Net]\nRollback = 0\n";
+}
+
+// The same two scripts end in the same state whichever link carries them, in either mode.
 using Links = std::vector<std::pair<int, int>>;
 void ExpectTheSameMatch(
     const std::function<Pair(const ProgramFolder&, const std::string&, const ProgramFolder&, const std::string&)>& play,
     const Links& links) {
-    for (const auto& [delay, loss] : links) {
-        SCOPED_TRACE("delay " + std::to_string(delay) + " ms, loss " + std::to_string(loss) + " %");
-        const std::string link = "netlink " + std::to_string(delay) + " " + std::to_string(loss) + "\n";
-        ProgramFolder hostFolder, guestFolder;
-        const Pair p = play(hostFolder,
-                            "net host 0\n" + link + "ticks 1\n" + PressPlay +
-                                "keys Left Up\nticks 120\nkeys Right Down\nticks 180\nnetstate\nframes 150\n",
-                            guestFolder,
-                            "net join 127.0.0.1:PORT\n" + link +
-                                "keys D S\nticks 150\nkeys A W Right\nticks 151\nnetstate\nframes 150\n");
-        const auto hostStates = Matching(p.host, "\"tick\":"), guestStates = Matching(p.guest, "\"tick\":");
-        ASSERT_EQ(hostStates.size(), 1u) << p.host.errors;
-        ASSERT_EQ(guestStates.size(), 1u) << p.guest.errors;
-        EXPECT_EQ(hostStates[0], guestStates[0]);
-        const JsonValue state = JsonValue::Parse(hostStates[0]);
-        EXPECT_EQ(state.Num("tick"), 301);
-        EXPECT_TRUE(state.Flag("playing"));
-        // Both players' keys moved their balls into walls, each hit scoring for the other. (A ball's place
-        // says nothing: a placement after a hit may put it anywhere, its start included.)
-        EXPECT_GT(state.Num("Players.0.Score"), 0) << hostStates[0];
-        EXPECT_GT(state.Num("Players.1.Score"), 0) << hostStates[0];
-        EXPECT_EQ(Matching(p.host, "Desync").size(), 0u);
-    }
+    for (const bool rollback : {true, false})
+        for (const auto& [delay, loss] : links) {
+            SCOPED_TRACE(std::string(rollback ? "rollback" : "lockstep") + ", delay " + std::to_string(delay) +
+                         " ms, loss " + std::to_string(loss) + " %");
+            const std::string link = "netlink " + std::to_string(delay) + " " + std::to_string(loss) + "\n";
+            ProgramFolder hostFolder, guestFolder;
+            if (!rollback) {
+                PlayLockstep(hostFolder);
+                PlayLockstep(guestFolder);
+            }
+            const Pair p = play(hostFolder,
+                                "net host 0\n" + link + "ticks 1\n" + PressPlay +
+                                    "keys Left Up\nticks 120\nkeys Right Down\nticks 180\nnetstate\nframes 150\n",
+                                guestFolder,
+                                "net join 127.0.0.1:PORT\n" + link +
+                                    "keys D S\nticks 150\nkeys A W Right\nticks 151\nnetstate\nframes 150\n");
+            const auto hostStates = Matching(p.host, "\"tick\":"), guestStates = Matching(p.guest, "\"tick\":");
+            ASSERT_EQ(hostStates.size(), 1u) << p.host.errors;
+            ASSERT_EQ(guestStates.size(), 1u) << p.guest.errors;
+            EXPECT_EQ(Agreed(hostStates[0]), Agreed(guestStates[0]));
+            const JsonValue state = JsonValue::Parse(hostStates[0]);
+            EXPECT_EQ(state.Num("tick"), 301);
+            EXPECT_TRUE(state.Flag("playing"));
+            // Only a rollback session shows ahead of what is confirmed; here both stopped at the same tick.
+            EXPECT_EQ(hostStates[0].find("\"local\":{\"shownTick\":301,") != std::string::npos, rollback)
+                << hostStates[0];
+            // Both players' keys moved their balls into walls, each hit scoring for the other. (A ball's place
+            // says nothing: a placement after a hit may put it anywhere, its start included.)
+            EXPECT_GT(state.Num("Players.0.Score"), 0) << hostStates[0];
+            EXPECT_GT(state.Num("Players.1.Score"), 0) << hostStates[0];
+            EXPECT_EQ(Matching(p.host, "Desync").size(), 0u);
+        }
 }
 
 TEST(NetSession, BothMachinesEndAMatchInTheSameStateOverADelayingLossyLink) {

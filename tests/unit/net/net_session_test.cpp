@@ -24,6 +24,14 @@
 namespace zarvo::net {
 namespace {
 
+// These tests are of the lockstep session, whose delay follows the link; the rollback session has its own.
+template <typename... Args>
+std::unique_ptr<NetSession> LockstepSession(Args&&... args) {
+    auto session = std::make_unique<NetSession>(std::forward<Args>(args)...);
+    session->SetPlay({NetMode::Lockstep});
+    return session;
+}
+
 struct Handshake : ::testing::Test {
     VirtualClock clock;
     std::ostringstream hostOut, guestOut;
@@ -35,8 +43,8 @@ struct Handshake : ::testing::Test {
     void SetUp() override {
         FakePair pair = MakeFakePair();
         hostEnd = pair.host.get();
-        host = std::make_unique<NetSession>(Side::Host, std::move(pair.host), clock, hostOut, "26015");
-        guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
+        host = LockstepSession(Side::Host, std::move(pair.host), clock, hostOut, "26015");
+        guest = LockstepSession(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
         Watch();
         ApplySettings(hostMatch, {1024, 768, 1, 5, 10, 20});
         ApplySettings(guestMatch, {640, 480, 0, 2, 3, 50});
@@ -110,6 +118,11 @@ TEST_F(Handshake, ARefusedGuestIsToldWhyAndTheHostWaitsForTheNext) {
              t.guest->SetIdentity(other);
          },
          "A player with a wrong session code was refused", "Refused by the host: wrong session code"},
+        {"a guest that plays rollback", [](Handshake& t) { t.guest->SetPlay({NetMode::Rollback}); },
+         "Different network modes: this game plays lockstep, the other player rollback (set [Net] Rollback the same "
+         "on both)",
+         "Refused by the other player. Different network modes: this game plays rollback, the other player "
+         "lockstep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,7 +136,7 @@ TEST_F(Handshake, ARefusedGuestIsToldWhyAndTheHostWaitsForTheNext) {
         clock.Advance(NetSession::RefusalShownMs);
         EXPECT_EQ(host->Status(), "Waiting for a player on port 26015...");
 
-        guest = std::make_unique<NetSession>(Side::Guest, hostEnd->NextGuest(), clock, guestOut, "127.0.0.1:26015");
+        guest = LockstepSession(Side::Guest, hostEnd->NextGuest(), clock, guestOut, "127.0.0.1:26015");
         if (std::string(c.what).find("code") != std::string::npos) guest->SetCode("swordfish");
         Run();
         EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << host->FailureLine();
@@ -162,7 +175,7 @@ TEST_F(Handshake, StrangersDoNotEndTheHostsWait) {
     ASSERT_TRUE(told.ok);
     EXPECT_EQ(std::get<Refusal>(told.message).reason, RefusalReason::Protocol);
 
-    guest = std::make_unique<NetSession>(Side::Guest, hostEnd->NextGuest(), clock, guestOut, "127.0.0.1:26015");
+    guest = LockstepSession(Side::Guest, hostEnd->NextGuest(), clock, guestOut, "127.0.0.1:26015");
     Run();
     EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << host->FailureLine();
     EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guest->FailureLine();
@@ -175,12 +188,14 @@ TEST_F(Handshake, AGuestRefusesAFieldBeyondWhatItHoldsBeforeTakingIt) {
         SCOPED_TRACE(side);
         FakePair pair = MakeFakePair();
         NetSession joining(Side::Guest, std::move(pair.guest), clock, guestOut, "10.0.0.9:26015");
+        joining.SetPlay({NetMode::Lockstep});
         joining.SetMaxField(MaxFieldSide, MaxFieldSide);
         std::vector<TransportEvent> events;
         pair.host->Service(events, 0);
         joining.Handshake(0);
-        pair.host->Send(Channel::Reliable,
-                        EncodePacket(Welcome{ProtocolVersion, ThisBuild(), {side, side, 0, 2, 3, 50}, 1, 2}));
+        pair.host->Send(
+            Channel::Reliable,
+            EncodePacket(Welcome{ProtocolVersion, ThisBuild(), {side, side, 0, 2, 3, 50}, 1, NetMode::Lockstep, 2}));
         EXPECT_EQ(joining.Handshake(0), NetSession::Phase::Ended);
         EXPECT_EQ(joining.FailureLine(), "This screen cannot hold the host's field of " + std::to_string(side) + "x" +
                                              std::to_string(side) + " (at most 4096x4096)");
@@ -236,13 +251,15 @@ TEST_F(Handshake, AReturningGuestTakesOnlyAMatchThisGameCouldBeIn) {
         c.change(hosts.match);
         FakePair pair = MakeFakePair();
         NetSession joining(Side::Guest, std::move(pair.guest), clock, guestOut, "10.0.0.9:26015");
+        joining.SetPlay({NetMode::Lockstep});
         // Held at the host's tick, to compare.
         guestWatch.StopAfterMoveTicks(300);
         joining.SetProbe(&guestWatch);
         std::vector<TransportEvent> events;
         pair.host->Service(events, 0);
         joining.Handshake(0);
-        const Resume resume{Welcome{ProtocolVersion, ThisBuild(), settings, 7, 2}, 300, 9, CaptureShared(hosts).bytes};
+        const Resume resume{Welcome{ProtocolVersion, ThisBuild(), settings, 7, NetMode::Lockstep, 2}, 300, 9,
+                            CaptureShared(hosts).bytes};
         pair.host->Send(Channel::Reliable, EncodePacket(resume));
         if (!c.taken) {
             EXPECT_EQ(joining.Handshake(0), NetSession::Phase::Ended);
@@ -338,9 +355,8 @@ TEST_F(PlayStart, ACommandThatArrivesWithTheWelcomeIsKept) {
 // input delay covers; the command's copies with the inputs keep the guest from waiting for it.
 TEST_F(PlayStart, ACommandWhoseReliablePacketIsLostArrivesInItsCopies) {
     FakePair pair = MakeFakePair();
-    host = std::make_unique<NetSession>(Side::Host, std::make_unique<CommandsLost>(std::move(pair.host)), clock,
-                                        hostOut, "26015");
-    guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
+    host = LockstepSession(Side::Host, std::make_unique<CommandsLost>(std::move(pair.host)), clock, hostOut, "26015");
+    guest = LockstepSession(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
     Watch();
     StartAndPlay(60);
     ExpectSameMatch(60);
@@ -414,8 +430,8 @@ TEST_F(Handshake, TimelinesKeepTogetherWhenAHandshakeMessageIsSentAgain) {
         std::unique_ptr<Transport> hostLink = std::move(pair.host), guestLink = std::move(pair.guest);
         (c.fromHost ? hostLink : guestLink) = std::make_unique<ResentOnce>(std::move(c.fromHost ? hostLink : guestLink),
                                                                            clock, c.message, 500, c.copiesLost);
-        host = std::make_unique<NetSession>(Side::Host, std::move(hostLink), clock, hostOut, "26015");
-        guest = std::make_unique<NetSession>(Side::Guest, std::move(guestLink), clock, guestOut, "127.0.0.1:26015");
+        host = LockstepSession(Side::Host, std::move(hostLink), clock, hostOut, "26015");
+        guest = LockstepSession(Side::Guest, std::move(guestLink), clock, guestOut, "127.0.0.1:26015");
         sim::SessionRecorder hostSeen{clock}, guestSeen{clock};
         host->SetProbe(&hostSeen);
         guest->SetProbe(&guestSeen);
@@ -525,8 +541,8 @@ struct ShapedPair : ::testing::Test {
         auto g = std::make_unique<LinkShaper>(std::move(pair.guest), clock, oneWayMs, 0, 2);
         hostLink = h.get();
         guestLink = g.get();
-        host = std::make_unique<NetSession>(Side::Host, std::move(h), clock, hostOut, "26015");
-        guest = std::make_unique<NetSession>(Side::Guest, std::move(g), clock, guestOut, "127.0.0.1:26015");
+        host = LockstepSession(Side::Host, std::move(h), clock, hostOut, "26015");
+        guest = LockstepSession(Side::Guest, std::move(g), clock, guestOut, "127.0.0.1:26015");
         host->SetProbe(&hostWatch);
         guest->SetProbe(&guestWatch);
         ApplySettings(hostState.match, settings);
@@ -682,9 +698,9 @@ private:
 TEST_F(Handshake, InputPacketsFollowTicksNotFrames) {
     int64_t sent = 0;
     FakePair pair = MakeFakePair();
-    host = std::make_unique<NetSession>(Side::Host, std::make_unique<CountingInputs>(std::move(pair.host), sent), clock,
-                                        hostOut, "26015");
-    guest = std::make_unique<NetSession>(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
+    host = LockstepSession(Side::Host, std::make_unique<CountingInputs>(std::move(pair.host), sent), clock, hostOut,
+                           "26015");
+    guest = LockstepSession(Side::Guest, std::move(pair.guest), clock, guestOut, "127.0.0.1:26015");
     Run();
     ASSERT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
     IdleControls controls;
@@ -835,7 +851,7 @@ TEST_F(Dropped, ARestartedGuestIsTakenBackWithTheHostsState) {
     std::ostringstream restartedOut;
     auto link = std::make_unique<LinkShaper>(wire->NextGuest(), clock, 10, 0, 3);
     guestLink = link.get();
-    guest = std::make_unique<NetSession>(Side::Guest, std::move(link), clock, restartedOut, "127.0.0.1:26015");
+    guest = LockstepSession(Side::Guest, std::move(link), clock, restartedOut, "127.0.0.1:26015");
     guest->SetProbe(&guestWatch);
     for (int i = 0; i < 100 && guest->CurrentPhase() == NetSession::Phase::Handshake; ++i) {
         host->Frame(hostState, controls);

@@ -53,10 +53,16 @@ struct Heard final : TickSink {
         std::ostringstream errors;
         sound.Open(&device, ".", 50, errors);
     }
-    void MoveTickRan(uint32_t tick, const TickResult& result, const MatchState& match) override {
-        sound.Tick(tick, result, match);
+    void MoveTickRan(uint32_t tick, const ProgramState& state, const KeyState&, uint32_t,
+                     const TickResult& result) override {
+        sound.Tick(tick, result, state.match);
     }
-    void MatchClosed(uint32_t tick, const MatchState& match) override { sound.MatchEnd(tick, match); }
+    void CommandRan(uint32_t tick, const StampedCommand&, const ProgramState& state, bool closed) override {
+        if (closed) sound.MatchEnd(tick, state.match);
+    }
+    void ClockTickRan(uint32_t tick, const ProgramState& state, bool closed) override {
+        if (closed) sound.MatchEnd(tick, state.match);
+    }
 };
 
 using Key3 = std::tuple<uint32_t, EffectKind, int32_t>;
