@@ -84,6 +84,21 @@ TEST_F(Handshake, TheGuestTakesTheHostsFieldAndSettingsAndBothAgreeOnTheDelay) {
         << "nothing measured yet";
 }
 
+// A rollback session plays with the host's input delay and window on both sides, whatever the guest's own.
+TEST_F(Handshake, ARollbackGuestTakesTheHostsInputDelayAndWindow) {
+    host->SetPlay({NetMode::Rollback, 0, 20});
+    guest->SetPlay({NetMode::Rollback, 3, 5});
+    Run();
+    ASSERT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guest->FailureLine();
+    for (const NetSession* side : {host.get(), guest.get()}) {
+        EXPECT_EQ(side->Mode(), NetMode::Rollback);
+        ASSERT_NE(side->Rollback(), nullptr);
+        EXPECT_EQ(side->Delay(), 0);
+        EXPECT_EQ(side->Rollback()->Window(), 20);
+    }
+    EXPECT_EQ(host->FrameRateSuffix(), "  rtt 0 ms  loss 0%  delay 0  rollback");
+}
+
 // The refused guest ends with a line saying why; the host shows its own line for three seconds, then its
 // waiting line again, and takes the next guest that comes.
 TEST_F(Handshake, ARefusedGuestIsToldWhyAndTheHostWaitsForTheNext) {
