@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Two zarvo-sim processes in two network namespaces joined by a link with real delay (two VDE switches
 # and a wirefilter, 75 ms each way for a 150 ms round trip) and loss of UDP packets each way (nftables),
-# one session per condition: 5 % loss; a round trip that rises from 50 to 150 ms and falls back; +-30 ms of
-# jitter; 20 % loss for 60 s; the guest frozen for 4 s; junk datagrams at the host's port from the guest's
-# address and from another; the guest killed and started again. Each time both end in the same state and
+# one session per condition. Lockstep: 5 % loss; a round trip that rises from 50 to 150 ms and falls back;
+# +-30 ms of jitter; 20 % loss for 60 s; the guest frozen for 4 s; junk datagrams at the host's port from
+# the guest's address and from another; the guest killed and started again. Rollback: 5 % loss, jitter, the
+# guest frozen, the guest killed and started again. Each time both end in the same (confirmed) state and
 # the tick rate holds. Skipped (status 77) where namespaces, taps or the tools cannot be had.
 # Usage: namespace_test.sh ZARVO_SIM KESTRUM
 set -uo pipefail
@@ -114,6 +115,12 @@ for side in host guest; do
   mkdir -p "$work/$side"
   cp -r "$kestrum" "$work/$side/kestrum"
 done
+# Both sides play MODE: lockstep or rollback.
+play() {
+  local value=1
+  [ "$1" = lockstep ] && value=0
+  for side in host guest; do printf '[Net]\nRollback = %d\n' "$value" >"$work/$side/kestrum/zarvo.cfg"; done
+}
 
 # One session of TICKS movement ticks, both sides printing their stats every 33 ticks; ACTION runs beside
 # it, given the guest's pid. Leaves host.out and guest.out.
@@ -148,8 +155,9 @@ session() {
   wait "$guest" || fail "the guest failed"
   wait "$host" || fail "the host failed"
   ! grep -h 'session ended: \(Connection lost\|Desync\)' "$work/host.out" "$work/guest.out" || fail "the session ended early"
-  hs=$(grep '"tick":' "$work/host.out")
-  gs=$(grep '"tick":' "$work/guest.out")
+  # A rollback side's own object ("local": what it showed ahead) is its own.
+  hs=$(grep '"tick":' "$work/host.out" | sed 's/,"local":.*/}/')
+  gs=$(grep '"tick":' "$work/guest.out" | sed 's/,"local":.*/}/')
   [ -n "$hs" ] && [ "$hs" = "$gs" ] || fail "the two states differ"
   grep -q '"tmrMove":true' <<<"$hs" || fail "no match ran"
   stats=$(grep '"elapsedMs"' "$work/host.out" | tail -1)
@@ -178,9 +186,10 @@ for t, ms, at in w[slowest + 1:]:
 print("%.1f %d" % (fastest, back - end))'
 }
 
+play lockstep
 set_delay 75
 set_loss 5
-echo "150 ms, 5 % loss"
+echo "lockstep: 150 ms, 5 % loss"
 session 601
 rate=$(rate_of "$work/host.out")
 awk -v r="$rate" 'BEGIN { exit !(r >= 31) }' || fail "the tick rate fell to $rate per second"
@@ -188,7 +197,7 @@ delay=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["delay"])' "$
 [ "$delay" -ge 3 ] || fail "a delay of $delay ticks is too short for a 150 ms round trip"
 set_loss 0
 
-echo "50 ms, rising to 150 ms and falling back"
+echo "lockstep: 50 ms, rising to 150 ms and falling back"
 set_delay 25
 rise() {
   sleep 10
@@ -207,20 +216,21 @@ peak=$(echo "$delays" | awk '{ print $NF }')
 # Down from its peak: where it lands depends on the round trip as measured, which a busy machine lengthens.
 [ "$last" -lt "$peak" ] || fail "the delay did not come down after the fall"
 
-echo "150 ms, +-30 ms jitter"
-set_delay 75+30
-session 1000
-rate=$(rate_of "$work/host.out")
-awk -v r="$rate" 'BEGIN { exit !(r >= 33.3 * 0.98) }' || fail "jitter cost more than 2 % of the ticks: $rate per second"
-set_delay 75
+jitter_row() {
+  echo "$1: 150 ms, +-30 ms jitter"
+  set_delay 75+30
+  session 1000
+  rate=$(rate_of "$work/host.out")
+  awk -v r="$rate" 'BEGIN { exit !(r >= 33.3 * 0.98) }' || fail "jitter cost more than 2 % of the ticks: $rate per second"
+  set_delay 75
+}
+jitter_row lockstep
 
-echo "150 ms, 20 % loss for 60 s"
+echo "lockstep: 150 ms, 20 % loss for 60 s"
 set_loss 20
 session 2000
 set_loss 0
 
-echo "50 ms, the guest frozen for 4 s"
-set_delay 25
 # The guest's own process, below its timeout.
 freeze() {
   sleep 6
@@ -230,15 +240,20 @@ freeze() {
   sleep 4
   kill -CONT "$sim_pid"
 }
-session 700 freeze
-for side in host guest; do
-  read -r fastest back <<<"$(pace_of "$work/$side.out")"
-  echo "  $side: fastest $fastest ticks per second, full pace again $back ms after the wait"
-  awk -v f="$fastest" 'BEGIN { exit !(f <= 33.3 * 1.25) }' || fail "the $side ran $fastest ticks per second"
-  [ "$back" -le 5000 ] || fail "the $side took $back ms to get back to the full pace"
-done
+freeze_row() {
+  echo "$1: 50 ms, the guest frozen for 4 s"
+  set_delay 25
+  session 700 freeze
+  for side in host guest; do
+    read -r fastest back <<<"$(pace_of "$work/$side.out")"
+    echo "  $side: fastest $fastest ticks per second, full pace again $back ms after the wait"
+    awk -v f="$fastest" 'BEGIN { exit !(f <= 33.3 * 1.25) }' || fail "the $side ran $fastest ticks per second"
+    [ "$back" -le 5000 ] || fail "the $side took $back ms to get back to the full pace"
+  done
+}
+freeze_row lockstep
 
-echo "50 ms, junk at the host's port"
+echo "lockstep: 50 ms, junk at the host's port"
 # Longer than ENet takes, cut short and random: 1000 a second for 6 s, then as fast as one socket goes
 # (at most 50 000 a second) for 3 s, from the guest's address and from another; bounded in count and time.
 flood() {
@@ -266,7 +281,9 @@ PY
 session 600 flood
 rate=$(rate_of "$work/host.out")
 awk -v r="$rate" 'BEGIN { exit !(r >= 33.3 * 0.98) }' || fail "the junk cost ticks: $rate per second"
-echo "50 ms, the guest killed and started again"
+rejoin_row() {
+echo "$1: 50 ms, the guest killed and started again"
+set_delay 25
 # The guest's process is killed 6 s in; its program is started again (same folder, same host and port) once
 # the host has waited for it 5 s. The match must go on from the host's state without a desync (the hashes of
 # both are compared every 30 ticks) to the host's end, with the same score on both, and the host's clock
@@ -301,4 +318,20 @@ gscore=$(grep -o 'session ended: The other player left, score [0-9:]*' "$work/gu
 elapsed=$(grep -o '"elapsedMs":[0-9]*' "$work/host.out" | tail -1 | cut -d: -f2)
 echo "  host: $(grep '"elapsedMs"' "$work/host.out" | tail -1)"
 [ "$elapsed" -ge $((900 * 30 + 5000)) ] || fail "the match did not stand still while the guest was away"
-echo "same state over every condition: passed"
+}
+rejoin_row lockstep
+
+# Rollback: the confirmed states agree, each side ran ahead of the other's keys and corrected itself.
+play rollback
+set_delay 75
+set_loss 5
+echo "rollback: 150 ms, 5 % loss"
+session 601
+rate=$(rate_of "$work/host.out")
+awk -v r="$rate" 'BEGIN { exit !(r >= 33.3 * 0.98) }' || fail "the tick rate fell to $rate per second"
+grep -q '"rollbacks":[1-9]' "$work/host.out" || fail "the host never corrected a guess: not a rollback session"
+set_loss 0
+jitter_row rollback
+freeze_row rollback
+rejoin_row rollback
+echo "same state over every condition, in both modes: passed"
