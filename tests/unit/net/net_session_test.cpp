@@ -549,6 +549,7 @@ struct ShapedPair : ::testing::Test {
     ProgramState hostState{clock}, guestState{clock};
     // The state the guest's frames run on: another one for a guest whose program was restarted.
     ProgramState* guestSide = &guestState;
+    NetMode mode = NetMode::Lockstep;
 
     void Open(int32_t oneWayMs, const SessionSettings& settings = {800, 600, 1, 0, 30000, 20}) {
         FakePair pair = MakeFakePair();
@@ -560,6 +561,8 @@ struct ShapedPair : ::testing::Test {
         guest = LockstepSession(Side::Guest, std::move(g), clock, guestOut, "127.0.0.1:26015");
         host->SetProbe(&hostWatch);
         guest->SetProbe(&guestWatch);
+        host->SetPlay({mode});
+        guest->SetPlay({mode});
         ApplySettings(hostState.match, settings);
         host->SettingsLoaded(hostState.match);
         for (int i = 0; i < 500 && guest->CurrentPhase() == NetSession::Phase::Handshake; ++i) {
@@ -596,8 +599,13 @@ struct ShapedPair : ::testing::Test {
         const int64_t at = std::max(host->MoveTicksRun(), guest->MoveTicksRun());
         hostWatch.StopAfterMoveTicks(at);
         guestWatch.StopAfterMoveTicks(at);
-        for (int i = 0; i < 100 && host->MoveTicksRun() != guest->MoveTicksRun(); ++i) RunFor(10, 10);
+        for (int i = 0; i < 100 && (host->MoveTicksRun() != guest->MoveTicksRun() || host->ConfirmedTicks() < at ||
+                                    guest->ConfirmedTicks() < at);
+             ++i)
+            RunFor(10, 10);
         ASSERT_EQ(host->MoveTicksRun(), guest->MoveTicksRun());
+        ASSERT_EQ(host->ConfirmedTicks(), at);
+        ASSERT_EQ(guest->ConfirmedTicks(), at);
         EXPECT_EQ(CaptureShared(hostState), CaptureShared(*guestSide));
     }
 };
@@ -829,6 +837,37 @@ TEST_F(Dropped, AGuestSilentForAWhileComesBackAndTheMatchGoesOn) {
     EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running);
     EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guestOut.str();
     EXPECT_EQ(hostState.match.GameState, GameScreen::StatePlaying);
+    ExpectSameState();
+}
+
+// In rollback both go on from the last tick both had the final keys of: the host goes back to it too, and
+// the guesses either side ran past it are dropped.
+TEST_F(Dropped, InRollbackTheMatchGoesOnFromTheTickBothHadConfirmed) {
+    mode = NetMode::Rollback;
+    Drop();
+    RunFor(NetSession::SilenceMs + 100, 10);
+    ASSERT_TRUE(host->Rejoining());
+    ASSERT_TRUE(guest->Rejoining());
+    const int64_t confirmed = host->ConfirmedTicks();
+    EXPECT_GT(host->MoveTicksRun(), confirmed) << "the host ran ahead on its guesses before it stalled";
+    EXPECT_LE(host->MoveTicksRun(), confirmed + host->Rollback()->Window());
+    const SharedState kept = CaptureShared(*host->ConfirmedState());
+    hostWatch.StopAfterMoveTicks(confirmed);
+    guestWatch.StopAfterMoveTicks(confirmed);
+    wire->SetMuted(false);
+    RunFor(1000, 10);
+    ASSERT_FALSE(host->Rejoining()) << hostOut.str();
+    ASSERT_FALSE(guest->Rejoining()) << guestOut.str();
+    EXPECT_EQ(host->MoveTicksRun(), confirmed);
+    EXPECT_EQ(guest->MoveTicksRun(), confirmed);
+    EXPECT_EQ(CaptureShared(hostState), kept);
+    EXPECT_EQ(CaptureShared(guestState), kept);
+    hostWatch.StopAfterMoveTicks(std::nullopt);
+    guestWatch.StopAfterMoveTicks(std::nullopt);
+    RunFor(3000, 10);
+    EXPECT_GT(host->ConfirmedTicks(), confirmed + 80) << "the ticks go on";
+    EXPECT_EQ(host->CurrentPhase(), NetSession::Phase::Running) << hostOut.str();
+    EXPECT_EQ(guest->CurrentPhase(), NetSession::Phase::Running) << guestOut.str();
     ExpectSameState();
 }
 
