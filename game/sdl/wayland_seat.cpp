@@ -34,8 +34,8 @@ WaylandSeat AskWaylandSeat() {
     bool seen = false;
     static const wl_registry_listener listener{OnGlobal, OnGlobalRemove};
     wl_registry* registry = wl_display_get_registry(display);
-    const bool answered = registry && wl_registry_add_listener(registry, &listener, &seen) == 0 &&
-                          wl_display_roundtrip(display) >= 0;
+    const bool answered =
+        registry && wl_registry_add_listener(registry, &listener, &seen) == 0 && wl_display_roundtrip(display) >= 0;
     if (registry) wl_registry_destroy(registry);
     wl_display_disconnect(display);
     if (!answered) return WaylandSeat::Unknown;
