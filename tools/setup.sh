@@ -6,7 +6,7 @@ set -euo pipefail
 
 play=(
   build-essential g++ cmake pkg-config git
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpixman-1-dev libfontconfig-dev libx11-dev libenet-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpixman-1-dev libfontconfig-dev libx11-dev libwayland-dev libenet-dev
   fonts-wine fonts-dejavu-core
 )
 packages=("${play[@]}"

@@ -32,8 +32,10 @@ bool RunsOpenGlOnTheCpu(SDL_Renderer* renderer) {
 
 SDL_Renderer* CreateRenderer(SDL_Window* window, RendererChoice choice) {
     // The software renderer shows its frames through the window's own surface (shared memory on X11),
-    // not through a texture of a second, OpenGL renderer that SDL would otherwise put behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // not through a texture of a second, OpenGL renderer that SDL would otherwise put behind it. SDL 2's
+    // Wayland driver has no surface of its own: there the texture is the only way to the screen.
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (!video || SDL_strcasecmp(video, "wayland") != 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A renderer named by SDL_RENDER_DRIVER is kept whatever it runs on.
     const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const bool driverNamed = named && *named;

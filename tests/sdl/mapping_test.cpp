@@ -38,6 +38,32 @@ TEST(VideoDrivers, NoDisplayReasonNamesWhatToSetOrWhatDidNotAnswer) {
     EXPECT_EQ(NoDisplayReason(":7", nullptr), "cannot open display :7");
     EXPECT_EQ(NoDisplayReason(":7", "wayland-0"), "cannot open display :7");
     EXPECT_EQ(NoDisplayReason("", "wayland-3"), "cannot connect to Wayland display wayland-3");
+    // A compositor that answered but has no seat is named as such; an X server that did not answer comes first.
+    EXPECT_EQ(NoDisplayReason(nullptr, "wl-1", true), "Wayland display wl-1 has no seat (no keyboard or pointer)");
+    EXPECT_EQ(NoDisplayReason(nullptr, nullptr, true),
+              "Wayland display wayland-0 has no seat (no keyboard or pointer)");
+    EXPECT_EQ(NoDisplayReason(":7", "wl-1", true), "cannot open display :7");
+}
+
+// What is left of SDL_VIDEODRIVER once Wayland is passed over: the list is unchanged where it did not name it.
+TEST(VideoDrivers, DriverListWithoutWaylandKeepsTheOthersAsWritten) {
+    const struct {
+        const char* list;
+        const char* rest;
+    } cases[] = {
+        {"wayland", ""},
+        {"Wayland", ""},
+        {"wayland,x11", "x11"},
+        {"x11,WAYLAND", "x11"},
+        {"x11,wayland,kmsdrm", "x11,kmsdrm"},
+        {"wayland,wayland", ""},
+        {"x11", "x11"},
+        {"", ""},
+        {"x11,,KMSDRM", "x11,,KMSDRM"},
+        {"waylandx", "waylandx"},
+        {" wayland", " wayland"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DriverListWithout(c.list, "wayland"), c.rest) << "\"" << c.list << "\"";
 }
 
 TEST(Letterbox, FieldIsScaledWithItsAspectKeptAndCentred) {
