@@ -679,12 +679,17 @@ void NetSession::FollowLink() {
         return;
     }
     const int64_t now = m_clock.NowMs();
-    if (m_wantOtherSinceMs < 0 || *wanted != m_wantedDelay) {
+    const bool rise = *wanted > m_inputs->Delay();
+    // The wait runs while the link calls for the same direction: a round trip that wavers between two lower
+    // delays must not restart it. A fall goes no lower than the link allowed all along; a rise to what it
+    // asks for now.
+    if (m_wantOtherSinceMs < 0 || rise != (m_wantedDelay > m_inputs->Delay())) {
         m_wantOtherSinceMs = now;
         m_wantedDelay = *wanted;
     }
-    if (now - m_wantOtherSinceMs < (*wanted > m_inputs->Delay() ? RiseAfterMs : FallAfterMs)) return;
-    if (const auto command = m_inputs->Issue(CommandKind::Delay, static_cast<uint8_t>(*wanted))) {
+    m_wantedDelay = rise ? *wanted : std::max(m_wantedDelay, *wanted);
+    if (now - m_wantOtherSinceMs < (rise ? RiseAfterMs : FallAfterMs)) return;
+    if (const auto command = m_inputs->Issue(CommandKind::Delay, static_cast<uint8_t>(m_wantedDelay))) {
         Send(*command);
         m_delayChangeOpen = true;
         m_wantOtherSinceMs = -1;

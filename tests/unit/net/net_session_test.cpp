@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <set>
 #include <sstream>
 
 namespace zarvo::net {
@@ -609,6 +610,26 @@ struct ShapedPair : ::testing::Test {
         EXPECT_EQ(CaptureShared(hostState), CaptureShared(*guestSide));
     }
 };
+
+// After a rise, a round trip that wavers between two lower delays (as a link's measure does from frame to
+// frame) still brings the delay down, to the higher of the two.
+TEST_F(ShapedPair, ADelayComesDownOnALinkThatWaversBetweenTwoLowerOnes) {
+    Open(75);
+    RunFor(5000, 8);
+    const int32_t high = host->Delay();
+    ASSERT_GE(high, 4);
+    std::set<int32_t> called;
+    for (int i = 0; i < 40; ++i) {
+        SetOneWay(i % 2 ? 12 : 30);
+        RunFor(300, 8);
+        called.insert(host->Meter()->DelayWanted().value_or(0));
+    }
+    EXPECT_GE(called.size(), 2u) << "the link's measure wavered";
+    EXPECT_LT(host->Delay(), high);
+    EXPECT_EQ(host->Delay(), *called.rbegin()) << "no lower than the link allowed all along";
+    EXPECT_EQ(guest->Delay(), host->Delay());
+    ExpectSameState();
+}
 
 // The round trip rises from 50 to 150 ms and falls back: the host raises the delay, then lowers it, at a
 // tick both run the change at; the match keeps its pace over the whole session and the states agree.
