@@ -7,23 +7,12 @@
 
 namespace zarvo::net {
 
-namespace {
-constexpr size_t Index(Side side) { return side == Side::Host ? 0 : 1; }
-constexpr uint8_t Keys(uint8_t entry) { return entry & Key::All; }
-constexpr uint8_t Stamped(uint8_t entry) { return entry >> 4; }
-}  // namespace
-
 LockstepInputs::LockstepInputs(Side local, int32_t delay, uint32_t firstTick)
     : m_local(local), m_firstDelay(delay), m_delay(delay), m_widestDelay(delay), m_next(firstTick) {
     if (delay < MinDelay || delay > MaxDelay || firstTick > MaxTick - MaxDelay) RaiseInvalidArgument();
     m_keysFrom = firstTick + static_cast<uint32_t>(delay);
     m_mineEnd = m_keysFrom;
     m_peerAckNext = m_mineEnd;
-}
-
-const LockstepInputs::Entry* LockstepInputs::Known(const std::array<Entry, Window>& ring, uint32_t tick) const {
-    const Entry& e = ring[Slot(tick)];
-    return e.known && e.tick == tick ? &e : nullptr;
 }
 
 void LockstepInputs::SetDelay(int32_t delay) {
@@ -34,19 +23,19 @@ void LockstepInputs::SetDelay(int32_t delay) {
 
 bool LockstepInputs::MayRun() const {
     if (m_next < m_keysFrom) return true;
-    const Entry* e = Known(m_theirs, m_next);
-    return e && m_received >= e->commandsBefore + Stamped(e->byte);
+    const InputEntry* e = m_theirs.Known(m_next);
+    return e && m_received >= e->commandsBefore + EntryStamped(e->byte);
 }
 
 TickInputs LockstepInputs::Inputs() const {
     if (!MayRun()) RaiseInvalidArgument();
     TickInputs in;
     if (m_next >= m_keysFrom) {
-        in.keys[Index(m_local)] = Keys(Known(m_mine, m_next)->byte);
-        in.keys[1 - Index(m_local)] = Keys(Known(m_theirs, m_next)->byte);
+        in.keys[IndexOf(m_local)] = EntryKeys(m_mine.Known(m_next)->byte);
+        in.keys[1 - IndexOf(m_local)] = EntryKeys(m_theirs.Known(m_next)->byte);
     }
     for (const Side side : {Side::Host, Side::Guest})
-        for (const Pending& p : m_commands)
+        for (const PendingCommand& p : m_commands)
             if (p.from == side && p.command.tick == m_next)
                 in.commands.push_back({side, p.command.kind, p.command.value});
     return in;
@@ -56,19 +45,19 @@ void LockstepInputs::Advance(KeyBits localKeys) {
     if (!MayRun()) RaiseInvalidArgument();
     const uint32_t target = m_next + static_cast<uint32_t>(m_delay);
     const auto record = [&](uint8_t keys) {
-        Entry& e = m_mine[Slot(m_mineEnd)];
+        InputEntry& e = m_mine.At(m_mineEnd);
         e = {true, m_mineEnd, static_cast<uint8_t>(keys | (m_stampedAtEnd << 4)), m_issued - m_stampedAtEnd};
         ++m_mineEnd;
         m_stampedAtEnd = 0;
     };
     // A rise: the ticks it opens repeat the last keys given (none before the first delay).
     while (m_mineEnd < target) {
-        const Entry* last = Known(m_mine, m_mineEnd - 1);
-        record(last ? Keys(last->byte) : 0);
+        const InputEntry* last = m_mine.Known(m_mineEnd - 1);
+        record(last ? EntryKeys(last->byte) : 0);
     }
     // A fall: these keys would land on a tick that already has its bits.
-    if (m_mineEnd == target) record(Keys(localKeys));
-    std::erase_if(m_commands, [&](const Pending& p) { return p.command.tick == m_next; });
+    if (m_mineEnd == target) record(EntryKeys(localKeys));
+    std::erase_if(m_commands, [&](const PendingCommand& p) { return p.command.tick == m_next; });
     ++m_next;
 }
 
@@ -95,31 +84,21 @@ std::optional<InputRun> LockstepInputs::Outgoing() const {
     InputRun run;
     run.firstTick = static_cast<uint32_t>(first);
     run.ackNext = RemoteAckNext();
-    run.commandsBefore = Known(m_mine, run.firstTick)->commandsBefore;
-    for (int64_t t = first; t <= newest; ++t) run.entries.push_back(Known(m_mine, static_cast<uint32_t>(t))->byte);
+    run.commandsBefore = m_mine.Known(run.firstTick)->commandsBefore;
+    for (int64_t t = first; t <= newest; ++t) run.entries.push_back(m_mine.Known(static_cast<uint32_t>(t))->byte);
     return run;
 }
 
 uint32_t LockstepInputs::RemoteAckNext() const {
     uint32_t t = std::max(m_next, m_keysFrom);
-    while (t < m_next + Window && Known(m_theirs, t)) ++t;
+    while (t < m_next + Window && m_theirs.Known(t)) ++t;
     return t;
 }
 
-// A pending command of the other side belongs to `tick` exactly when its number falls in the tick's range.
-bool LockstepInputs::ConsistentWithCommands(uint32_t tick, uint32_t commandsBefore, uint8_t count) const {
-    for (const Pending& p : m_commands) {
-        if (p.from == m_local) continue;
-        const bool inRange = p.command.number > commandsBefore && p.command.number <= commandsBefore + count;
-        if (inRange != (p.command.tick == tick)) return false;
-    }
-    return true;
-}
-
 bool LockstepInputs::EntryCommandsFor(uint32_t number, uint32_t& tick) const {
-    for (const Entry& e : m_theirs) {
+    for (const InputEntry& e : m_theirs.Entries()) {
         if (!e.known || e.tick < m_next) continue;
-        if (number > e.commandsBefore && number <= e.commandsBefore + Stamped(e.byte)) {
+        if (e.Holds(number)) {
             tick = e.tick;
             return true;
         }
@@ -138,32 +117,8 @@ std::optional<Reject> LockstepInputs::Receive(const InputRun& run) {
     if (run.firstTick < delay || newest >= m_next + 2 * widest) return Reject::OutOfWindow;
     if (run.ackNext < delay || run.ackNext > m_mineEnd) return Reject::OutOfWindow;
 
-    const uint32_t ranRemote =
-        m_received - static_cast<uint32_t>(std::count_if(m_commands.begin(), m_commands.end(),
-                                                         [&](const Pending& p) { return p.from != m_local; }));
-    uint32_t before = run.commandsBefore;
-    for (std::size_t i = 0; i < run.entries.size(); ++i) {
-        const uint32_t t = run.firstTick + static_cast<uint32_t>(i);
-        const uint8_t byte = run.entries[i];
-        if (const Entry* e = Known(m_theirs, t)) {
-            if (e->byte != byte || e->commandsBefore != before) return Reject::Conflict;
-        } else if (t >= m_next) {
-            const Entry* prev = Known(m_theirs, t - 1);
-            const Entry* next = Known(m_theirs, t + 1);
-            if (t == delay && before != 0) return Reject::Conflict;
-            if (prev && prev->commandsBefore + Stamped(prev->byte) != before) return Reject::Conflict;
-            if (next && before + Stamped(byte) != next->commandsBefore) return Reject::Conflict;
-            if (before < ranRemote || !ConsistentWithCommands(t, before, Stamped(byte))) return Reject::Conflict;
-        }
-        before += Stamped(byte);
-    }
-
-    before = run.commandsBefore;
-    for (std::size_t i = 0; i < run.entries.size(); ++i) {
-        const uint32_t t = run.firstTick + static_cast<uint32_t>(i);
-        if (t >= m_next && !Known(m_theirs, t)) m_theirs[Slot(t)] = {true, t, run.entries[i], before};
-        before += Stamped(run.entries[i]);
-    }
+    if (const auto conflict = CheckRun(run, m_theirs, delay, m_next, m_commands, m_local, m_received)) return conflict;
+    TakeRun(run, m_theirs, m_next);
     m_theirNewest = std::max(m_theirNewest, newest);
     m_peerAckNext = std::max(m_peerAckNext, run.ackNext);
     // Bits for tick n + delay come from a side that has run tick n, whatever delay held then.
@@ -187,9 +142,7 @@ std::optional<Reject> LockstepInputs::Receive(const Command& command) {
     if (m_commands.size() >= Window) return Reject::OutOfWindow;
     uint32_t tick = 0;
     if (EntryCommandsFor(command.number, tick) && tick != command.tick) return Reject::Conflict;
-    if (const Entry* e = Known(m_theirs, command.tick);
-        e && !(command.number > e->commandsBefore && command.number <= e->commandsBefore + Stamped(e->byte)))
-        return Reject::Conflict;
+    if (const InputEntry* e = m_theirs.Known(command.tick); e && !e->Holds(command.number)) return Reject::Conflict;
     ++m_received;
     m_taken[command.number % Window] = command;
     // The other side may run past the change before this one does: its bits come by the new delay.

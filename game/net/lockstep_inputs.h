@@ -2,6 +2,7 @@
 // takes from the other, and whether the next tick may run.
 #pragma once
 
+#include "input_ring.h"
 #include "wire.h"
 
 #include <array>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace zarvo::net {
-
-// The host plays player 1 (green), the guest player 2 (blue).
-enum class Side : uint8_t { Host = 0, Guest = 1 };
 
 struct StampedCommand {
     Side from = Side::Host;
@@ -80,20 +78,7 @@ public:
     uint32_t RemoteAckNext() const;
 
 private:
-    struct Entry {
-        bool known = false;
-        uint32_t tick = 0;
-        uint8_t byte = 0;             // keys | commands stamped for the tick << 4
-        uint32_t commandsBefore = 0;  // commands stamped for earlier ticks
-    };
-    struct Pending {
-        Command command;
-        Side from;
-    };
-
     static std::size_t Slot(uint32_t tick) { return tick % Window; }
-    const Entry* Known(const std::array<Entry, Window>& ring, uint32_t tick) const;
-    bool ConsistentWithCommands(uint32_t tick, uint32_t commandsBefore, uint8_t count) const;
     bool EntryCommandsFor(uint32_t number, uint32_t& tick) const;
 
     Side m_local;
@@ -105,17 +90,17 @@ private:
     // The first tick with keys: firstTick + the first delay.
     uint32_t m_keysFrom = 0;
 
-    std::array<Entry, Window> m_mine{};
+    InputRing<Window> m_mine;
     uint32_t m_mineEnd;          // local bits are known for ticks below this: NextTick() + delay
     uint8_t m_stampedAtEnd = 0;  // commands stamped for m_mineEnd, the tick not yet recorded
     uint32_t m_issued = 0;
     uint32_t m_peerAckNext;  // the other side has all local ticks below this
 
-    std::array<Entry, Window> m_theirs{};
+    InputRing<Window> m_theirs;
     uint32_t m_theirNewest = 0;
-    uint32_t m_received = 0;                // the other side's commands taken so far
-    std::vector<Pending> m_commands;        // issued or received, not yet run
-    std::array<Command, Window> m_taken{};  // the other side's latest commands, by number
+    uint32_t m_received = 0;                 // the other side's commands taken so far
+    std::vector<PendingCommand> m_commands;  // issued or received, not yet run
+    std::array<Command, Window> m_taken{};   // the other side's latest commands, by number
     std::vector<Command> m_unconfirmed;
 };
 

@@ -11,9 +11,6 @@
 namespace zarvo::net {
 
 namespace {
-constexpr size_t Index(Side side) { return side == Side::Host ? 0 : 1; }
-constexpr uint8_t Keys(uint8_t entry) { return entry & Key::All; }
-constexpr uint8_t Stamped(uint8_t entry) { return entry >> 4; }
 
 void HoldBits(KeyState& keys, KeyBits bits, Scan::Code left, Scan::Code right, Scan::Code up, Scan::Code down) {
     keys[left] = bits & Key::Left ? KeyHeld : 0;
@@ -52,29 +49,24 @@ uint32_t RollbackInputs::ClockTicksBefore(uint32_t tick) {
     return tick == 0 ? 0 : static_cast<uint32_t>(ClockTicksBy(static_cast<int64_t>(tick) - 1));
 }
 
-const RollbackInputs::Entry* RollbackInputs::Known(const std::array<Entry, Span>& ring, uint32_t tick) {
-    const Entry& e = ring[tick % Span];
-    return e.known && e.tick == tick ? &e : nullptr;
-}
-
 // Repeats the newest bits known before the tick: a player mostly holds what they held.
 KeyBits RollbackInputs::RemoteBits(uint32_t tick) const {
     if (tick < m_keysFrom) return 0;
-    if (const Entry* e = Known(m_theirs, tick)) return Keys(e->byte);
+    if (const InputEntry* e = m_theirs.Known(tick)) return EntryKeys(e->byte);
     const uint32_t floor = std::max(m_keysFrom, m_knownNext > 0 ? m_knownNext - 1 : 0);
     for (uint32_t t = tick; t-- > floor;)
-        if (const Entry* e = Known(m_theirs, t)) return Keys(e->byte);
+        if (const InputEntry* e = m_theirs.Known(t)) return EntryKeys(e->byte);
     return 0;
 }
 
 TickInputs RollbackInputs::InputsFor(uint32_t tick) const {
     TickInputs in;
     if (tick >= m_keysFrom) {
-        in.keys[Index(m_local)] = Keys(Known(m_mine, tick)->byte);
-        in.keys[1 - Index(m_local)] = RemoteBits(tick);
+        in.keys[IndexOf(m_local)] = EntryKeys(m_mine.Known(tick)->byte);
+        in.keys[1 - IndexOf(m_local)] = RemoteBits(tick);
     }
     for (const Side side : {Side::Host, Side::Guest})
-        for (const Pending& p : m_commands)
+        for (const PendingCommand& p : m_commands)
             if (p.from == side && p.command.tick == tick) in.commands.push_back({side, p.command.kind});
     return in;
 }
@@ -113,7 +105,7 @@ void RollbackInputs::Step(ProgramState& state, uint32_t tick, bool tab, TickSink
     slot = {true, tick, CaptureShared(state)};
     Apply(state, tick, tab, sink);
     const TickInputs in = InputsFor(tick);
-    m_used[tick % Span] = {tick, in.keys[1 - Index(m_local)], static_cast<uint32_t>(in.commands.size())};
+    m_used[tick % Span] = {tick, in.keys[1 - IndexOf(m_local)], static_cast<uint32_t>(in.commands.size())};
 }
 
 void RollbackInputs::FollowConfirmed(ProgramState& confirmed, TickSink& sink) {
@@ -127,7 +119,7 @@ void RollbackInputs::Settle() {
     if (m_confirmed)
         for (; m_confirmedNext < m_verified; ++m_confirmedNext)
             Apply(*m_confirmed, m_confirmedNext, false, *m_confirmedSink);
-    std::erase_if(m_commands, [&](const Pending& p) { return p.command.tick < m_verified; });
+    std::erase_if(m_commands, [&](const PendingCommand& p) { return p.command.tick < m_verified; });
 }
 
 uint32_t RollbackInputs::Correct(ProgramState& state, TickSink& sink) {
@@ -135,7 +127,7 @@ uint32_t RollbackInputs::Correct(ProgramState& state, TickSink& sink) {
     for (uint32_t t = m_verified; t < m_next; ++t) {
         const Used& u = m_used[t % Span];
         const TickInputs in = InputsFor(t);
-        if (u.tick != t || u.remote != in.keys[1 - Index(m_local)] || u.commands != in.commands.size()) {
+        if (u.tick != t || u.remote != in.keys[1 - IndexOf(m_local)] || u.commands != in.commands.size()) {
             from = t;
             break;
         }
@@ -157,8 +149,9 @@ uint32_t RollbackInputs::Correct(ProgramState& state, TickSink& sink) {
 void RollbackInputs::Run(ProgramState& state, KeyBits localKeys, bool tab, TickSink& sink) {
     Correct(state, sink);
     if (!MayRun()) RaiseInvalidArgument();
-    Entry& e = m_mine[m_mineEnd % Span];
-    e = {true, m_mineEnd, static_cast<uint8_t>(Keys(localKeys) | (m_stampedAtEnd << 4)), m_issued - m_stampedAtEnd};
+    InputEntry& e = m_mine.At(m_mineEnd);
+    e = {true, m_mineEnd, static_cast<uint8_t>(EntryKeys(localKeys) | (m_stampedAtEnd << 4)),
+         m_issued - m_stampedAtEnd};
     ++m_mineEnd;
     m_stampedAtEnd = 0;
     Step(state, m_next, tab, sink);
@@ -202,15 +195,15 @@ std::optional<InputRun> RollbackInputs::Outgoing() const {
     InputRun run;
     run.firstTick = static_cast<uint32_t>(first);
     run.ackNext = RemoteAckNext();
-    run.commandsBefore = Known(m_mine, run.firstTick)->commandsBefore;
-    for (int64_t t = first; t <= last; ++t) run.entries.push_back(Known(m_mine, static_cast<uint32_t>(t))->byte);
+    run.commandsBefore = m_mine.Known(run.firstTick)->commandsBefore;
+    for (int64_t t = first; t <= last; ++t) run.entries.push_back(m_mine.Known(static_cast<uint32_t>(t))->byte);
     return run;
 }
 
 uint32_t RollbackInputs::RemoteAckNext() const {
     uint32_t t = std::max(m_knownNext, m_keysFrom);
     const uint32_t end = t + Span;
-    while (t < end && Known(m_theirs, t)) ++t;
+    while (t < end && m_theirs.Known(t)) ++t;
     return t;
 }
 
@@ -224,21 +217,11 @@ void RollbackInputs::AdvanceKnown() {
     const uint32_t end = m_knownNext + Span;
     while (m_knownNext < end) {
         if (m_knownNext >= m_keysFrom) {
-            const Entry* e = Known(m_theirs, m_knownNext);
-            if (!e || m_received < e->commandsBefore + Stamped(e->byte)) break;
+            const InputEntry* e = m_theirs.Known(m_knownNext);
+            if (!e || m_received < e->commandsBefore + EntryStamped(e->byte)) break;
         }
         ++m_knownNext;
     }
-}
-
-// A pending command of the other side belongs to `tick` exactly when its number falls in the tick's range.
-bool RollbackInputs::ConsistentWithCommands(uint32_t tick, uint32_t commandsBefore, uint8_t count) const {
-    for (const Pending& p : m_commands) {
-        if (p.from == m_local) continue;
-        const bool inRange = p.command.number > commandsBefore && p.command.number <= commandsBefore + count;
-        if (inRange != (p.command.tick == tick)) return false;
-    }
-    return true;
 }
 
 std::optional<Reject> RollbackInputs::Receive(const InputRun& run) {
@@ -248,32 +231,9 @@ std::optional<Reject> RollbackInputs::Receive(const InputRun& run) {
     if (run.firstTick < m_keysFrom || newest >= RemoteLimit()) return Reject::OutOfWindow;
     if (run.ackNext < m_keysFrom || run.ackNext > m_mineEnd) return Reject::OutOfWindow;
 
-    const uint32_t ranRemote =
-        m_received - static_cast<uint32_t>(std::count_if(m_commands.begin(), m_commands.end(),
-                                                         [&](const Pending& p) { return p.from != m_local; }));
-    uint32_t before = run.commandsBefore;
-    for (std::size_t i = 0; i < run.entries.size(); ++i) {
-        const uint32_t t = run.firstTick + static_cast<uint32_t>(i);
-        const uint8_t byte = run.entries[i];
-        if (const Entry* e = Known(m_theirs, t)) {
-            if (e->byte != byte || e->commandsBefore != before) return Reject::Conflict;
-        } else if (t >= m_knownNext) {
-            const Entry* prev = Known(m_theirs, t - 1);
-            const Entry* next = Known(m_theirs, t + 1);
-            if (t == m_keysFrom && before != 0) return Reject::Conflict;
-            if (prev && prev->commandsBefore + Stamped(prev->byte) != before) return Reject::Conflict;
-            if (next && before + Stamped(byte) != next->commandsBefore) return Reject::Conflict;
-            if (before < ranRemote || !ConsistentWithCommands(t, before, Stamped(byte))) return Reject::Conflict;
-        }
-        before += Stamped(byte);
-    }
-
-    before = run.commandsBefore;
-    for (std::size_t i = 0; i < run.entries.size(); ++i) {
-        const uint32_t t = run.firstTick + static_cast<uint32_t>(i);
-        if (t >= m_knownNext && !Known(m_theirs, t)) m_theirs[t % Span] = {true, t, run.entries[i], before};
-        before += Stamped(run.entries[i]);
-    }
+    if (const auto conflict = CheckRun(run, m_theirs, m_keysFrom, m_knownNext, m_commands, m_local, m_received))
+        return conflict;
+    TakeRun(run, m_theirs, m_knownNext);
     m_theirNewest = std::max(m_theirNewest, newest);
     m_peerAckNext = std::max(m_peerAckNext, run.ackNext);
     AdvanceKnown();
@@ -296,11 +256,9 @@ std::optional<Reject> RollbackInputs::Receive(const Command& command) {
     // Every command of the ticks known in full has arrived: a new one belongs to a later tick.
     if (command.tick < std::max(m_knownNext, m_keysFrom) || command.tick >= RemoteLimit()) return Reject::OutOfWindow;
     if (m_commands.size() >= Span) return Reject::OutOfWindow;
-    for (const Entry& e : m_theirs) {
-        if (!e.known || e.tick < m_knownNext) continue;
-        const bool inRange = command.number > e.commandsBefore && command.number <= e.commandsBefore + Stamped(e.byte);
-        if (inRange != (e.tick == command.tick)) return Reject::Conflict;
-    }
+    for (const InputEntry& e : m_theirs.Entries())
+        if (e.known && e.tick >= m_knownNext && e.Holds(command.number) != (e.tick == command.tick))
+            return Reject::Conflict;
     ++m_received;
     m_taken[command.number % Span] = command;
     m_commands.push_back({command, m_local == Side::Host ? Side::Guest : Side::Host});

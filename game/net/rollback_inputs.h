@@ -93,16 +93,6 @@ public:
     uint32_t RemoteAckNext() const;
 
 private:
-    struct Entry {
-        bool known = false;
-        uint32_t tick = 0;
-        uint8_t byte = 0;             // keys | commands stamped for the tick << 4
-        uint32_t commandsBefore = 0;  // commands stamped for earlier ticks
-    };
-    struct Pending {
-        Command command;
-        Side from;
-    };
     // What a tick ran with, to tell whether it must run again.
     struct Used {
         uint32_t tick = 0;
@@ -115,7 +105,6 @@ private:
         SharedState state;
     };
 
-    static const Entry* Known(const std::array<Entry, Span>& ring, uint32_t tick);
     KeyBits RemoteBits(uint32_t tick) const;
     TickInputs InputsFor(uint32_t tick) const;
     void Apply(ProgramState& state, uint32_t tick, bool tab, TickSink& sink) const;
@@ -123,7 +112,6 @@ private:
     // The ticks newly on final inputs: the confirmed state runs them, and their commands are let go.
     void Settle();
     void AdvanceKnown();
-    bool ConsistentWithCommands(uint32_t tick, uint32_t commandsBefore, uint8_t count) const;
     uint32_t RemoteLimit() const;
 
     Side m_local;
@@ -137,16 +125,16 @@ private:
     uint64_t m_corrections = 0;
     uint64_t m_rerun = 0;
 
-    std::array<Entry, Span> m_mine{};
+    InputRing<Span> m_mine;
     uint32_t m_mineEnd;
     uint8_t m_stampedAtEnd = 0;
     uint32_t m_issued = 0;
     uint32_t m_peerAckNext;
 
-    std::array<Entry, Span> m_theirs{};
+    InputRing<Span> m_theirs;
     uint32_t m_theirNewest = 0;
     uint32_t m_received = 0;
-    std::vector<Pending> m_commands;  // issued or received, for ticks that may still run
+    std::vector<PendingCommand> m_commands;  // issued or received, for ticks that may still run
     std::array<Command, Span> m_taken{};
     std::vector<Command> m_unconfirmed;
 

@@ -65,6 +65,15 @@ KeyBits LocalBits(const KeyState& keys) {
     return bits;
 }
 
+// The tick is shared and runs anyway: keys that cannot be read count as released.
+KeyState SharedTickKeys(LocalControls& controls) {
+    try {
+        return controls.LocalKeys();
+    } catch (const GameError&) {
+        return KeyState{};
+    }
+}
+
 // A match from the network is believed only as far as it is one this game could be in: the field and the
 // settings the session plays with, finite positions and speeds near the field, scores and times that count
 // up from 0, an outcome of its own kind.
@@ -723,13 +732,7 @@ bool NetSession::SharedMoveTick(ProgramState& state, LocalControls& controls) {
         if (closed) controls.MatchEndEffect(m_inputs->NextTick(), state.match);
     }
 
-    KeyState local{};
-    try {
-        local = controls.LocalKeys();
-    } catch (const GameError&) {
-        // The tick is shared and runs anyway; this side's keys count as released.
-        local.fill(0);
-    }
+    const KeyState local = SharedTickKeys(controls);
     if (IsDown(local, Scan::Escape)) IssueClose(state);
 
     const uint32_t tick = m_inputs->NextTick();
@@ -769,12 +772,7 @@ bool NetSession::RollbackMoveTick(ProgramState& state, LocalControls& controls) 
     if (m_probe && !m_probe->MayRun(MoveTicksRun())) return false;
     Correct(state);
     if (m_phase != Phase::Running || Waiting(m_rollback->MayRun())) return false;
-    KeyState local{};
-    try {
-        local = controls.LocalKeys();
-    } catch (const GameError&) {
-        local.fill(0);
-    }
+    const KeyState local = SharedTickKeys(controls);
     if (IsDown(local, Scan::Escape)) IssueClose(state);
     // The overlay is each machine's own: Tab is seen in the first run of a tick only.
     m_rollback->Run(state, LocalBits(local), IsDown(local, Scan::Tab), *m_effects);

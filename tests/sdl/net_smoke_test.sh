@@ -33,8 +33,8 @@ make_folder() {
 }
 
 shot() { DISPLAY=$1 xwd -root -silent | convert xwd:- "png:$2"; }
-mean() { convert "$1" -crop "$2" +repage -format '%[fx:mean]' info:; }
-above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# shellcheck source-path=SCRIPTDIR source=screen_checks.sh
+source "$(dirname "$0")/screen_checks.sh"
 button1="140x32+$((field_w / 2 - 70))+$((field_h / 2 - 80))"
 menu_on() { shot "$1" "$work/menu.png" && above "$(mean "$work/menu.png" "$button1")" 0.15; }
 # The green score at (30, 30) shows only in a match.

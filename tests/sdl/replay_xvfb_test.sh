@@ -11,6 +11,8 @@ set -euo pipefail
 source "$(dirname "$0")/../../tools/xvfb.sh"
 # shellcheck source-path=SCRIPTDIR source=game_waits.sh
 source "$(dirname "$0")/game_waits.sh"
+# shellcheck source=screen_checks.sh
+source "$(dirname "$0")/screen_checks.sh"
 
 zarvo_exe=$1
 kestrum=$2
@@ -59,15 +61,6 @@ start_installed() {
 }
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
-mean() {
-  local file=$1 geom=$2 channel=${3:-}
-  if [ -n "$channel" ]; then
-    convert "$file" -crop "$geom" +repage -channel "$channel" -separate -format '%[fx:mean]' info:
-  else
-    convert "$file" -crop "$geom" +repage -format '%[fx:mean]' info:
-  fi
-}
-above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # Pixels that differ between two screenshots within an area; through files, which ImageMagick's policy allows.
 changed() {
   local out

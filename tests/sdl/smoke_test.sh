@@ -9,6 +9,8 @@ set -euo pipefail
 source "$(dirname "$0")/../../tools/xvfb.sh"
 # shellcheck source-path=SCRIPTDIR source=game_waits.sh
 source "$(dirname "$0")/game_waits.sh"
+# shellcheck source=screen_checks.sh
+source "$(dirname "$0")/screen_checks.sh"
 
 zarvo_exe=$1
 kestrum=$2
@@ -57,17 +59,6 @@ start_game() {
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
-# Mean brightness (0..1) of a screen area "WxH+X+Y", optionally of one channel.
-mean() {
-  local file=$1 geom=$2 channel=${3:-}
-  if [ -n "$channel" ]; then
-    convert "$file" -crop "$geom" +repage -channel "$channel" -separate -format '%[fx:mean]' info:
-  else
-    convert "$file" -crop "$geom" +repage -format '%[fx:mean]' info:
-  fi
-}
-
-above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 # The field letterboxed on the screen, as the display places it.
 scale=$(awk -v sw=$screen_w -v sh=$screen_h -v fw=$field_w -v fh=$field_h \

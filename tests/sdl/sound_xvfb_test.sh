@@ -9,6 +9,8 @@ set -euo pipefail
 source "$(dirname "$0")/../../tools/xvfb.sh"
 # shellcheck source-path=SCRIPTDIR source=game_waits.sh
 source "$(dirname "$0")/game_waits.sh"
+# shellcheck source=screen_checks.sh
+source "$(dirname "$0")/screen_checks.sh"
 
 zarvo_exe=$1
 kestrum=$2
@@ -46,7 +48,6 @@ start_game() {
 }
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
-above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 # The first menu button, at (330, 220) on the 800 x 600 field, which fills this screen.
 menu_drawn() { shot "$work/menu.png"; above "$(convert "$work/menu.png" -crop 140x32+330+220 +repage -format '%[fx:mean]' info:)" 0.15; }
 

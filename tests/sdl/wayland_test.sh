@@ -11,6 +11,8 @@ set -euo pipefail
 source "$(dirname "$0")/../../tools/xvfb.sh"
 # shellcheck source-path=SCRIPTDIR source=game_waits.sh
 source "$(dirname "$0")/game_waits.sh"
+# shellcheck source=screen_checks.sh
+source "$(dirname "$0")/screen_checks.sh"
 
 zarvo_exe=$1
 kestrum=$2
@@ -122,15 +124,6 @@ shot() {
   local taken=("$work"/wayland-screenshot*.png)
   [ -s "${taken[0]}" ] && mv "${taken[0]}" "$1"
 }
-mean() {
-  local file=$1 geom=$2 channel=${3:-}
-  if [ -n "$channel" ]; then
-    convert "$file" -crop "$geom" +repage -channel "$channel" -separate -format '%[fx:mean]' info:
-  else
-    convert "$file" -crop "$geom" +repage -format '%[fx:mean]' info:
-  fi
-}
-above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 button_area() { echo "140x32+330+$((220 + 40 * ($1 - 1)))"; }
 # Weston's X backend moves its pointer by the X pointer's steps, from wherever it is: a sweep to the far
 # corner first puts it at the output's origin, where the X pointer then is too. A jump reaches the game as
