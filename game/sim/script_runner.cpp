@@ -352,6 +352,7 @@ void ScriptRunner::Execute(const Command& c) {
         m_periodMs = std::stoll(a[0]);
     } else if (c.name == "frames") {
         if (!m_programEnded) m_framesLeft = std::stoll(a[0]);
+        m_ticksChain.reset();
         m_recorder.StopAfterMoveTicks(std::nullopt);
     } else if (c.name == "keys") {
         m_keyboard.held.fill(0);
@@ -397,11 +398,16 @@ void ScriptRunner::Execute(const Command& c) {
     } else if (c.name == "pointer") {
         m_out << (m_form.systemPointerHidden ? "{\"pointer\":false}" : "{\"pointer\":true}") << "\n";
     } else if (c.name == "ticks") {
-        // Until that many more ticks ran on final keys; none is shown beyond them meanwhile, so that both
-        // sides stop at the same tick.
+        // Lockstep: none runs beyond them meanwhile, so that both sides stop at the same tick. Rollback:
+        // until that many more ran on final keys, the state then kept for netstate while the shown ticks
+        // go on, as a player's would.
+        // Counted on from where the `ticks` before ended, frames between aside: several ticks may become
+        // final in one frame, past it.
         if (m_playing && !m_programEnded) {
-            m_ticksTarget = m_playing->ConfirmedTicks() + std::stoll(a[0]);
-            m_recorder.StopAfterMoveTicks(m_ticksTarget);
+            m_ticksTarget = m_ticksChain.value_or(m_playing->ConfirmedTicks()) + std::stoll(a[0]);
+            m_ticksChain = m_ticksTarget;
+            if (m_playing->Rollback()) m_recorder.KeepConfirmedAt(*m_ticksTarget);
+            else m_recorder.StopAfterMoveTicks(m_ticksTarget);
         }
     } else if (c.name == "netlink") {
         // Before the first frame it set up the link; later it changes it.
@@ -412,16 +418,22 @@ void ScriptRunner::Execute(const Command& c) {
         }
     } else if (c.name == "netstate") {
         if (m_playing && m_playing->ConfirmedState()) {
-            // What both sides agree on, and what this one shows ahead of it.
-            const ProgramState& confirmed = *m_playing->ConfirmedState();
+            // What both sides agree on (as it was at the tick `ticks` ran to), and what this one shows
+            // ahead of it.
+            ProgramState kept(m_clock);
+            int64_t tick = m_playing->ConfirmedTicks();
+            if (m_recorder.KeptConfirmed()) {
+                RestoreShared(kept, *m_recorder.KeptConfirmed());
+                tick = *m_recorder.KeptAt();
+            } else RestoreShared(kept, CaptureShared(*m_playing->ConfirmedState()));
+            const ProgramState& confirmed = kept;
             const std::string local =
                 Json()
                     .Field("shownTick", m_playing->MoveTicksRun())
                     .Field("rollbacks", static_cast<int64_t>(m_playing->Rollback()->Corrections()))
                     .Raw("Players", PlayersJson(m_program->State()))
                     .Text();
-            m_out << SharedStateJson(confirmed, m_playing->ConfirmedTicks(), net::NetSession::HashOf(confirmed), local)
-                  << "\n";
+            m_out << SharedStateJson(confirmed, tick, net::NetSession::HashOf(confirmed), local) << "\n";
         } else if (m_playing) {
             const ProgramState& state = m_program->State();
             m_out << SharedStateJson(state, m_playing->MoveTicksRun(), net::NetSession::HashOf(state)) << "\n";

@@ -124,6 +124,8 @@ private:
     // The session's shaped link, which it owns: only while the session runs.
     net::LinkShaper* m_shaper = nullptr;
     std::optional<int64_t> m_ticksTarget;
+    // Where the last `ticks` ended, while no `frames` came after it.
+    std::optional<int64_t> m_ticksChain;
     RealTimePacer m_realTime;
     SessionPacer* m_pacer = &m_realTime;
     std::unique_ptr<net::Transport> m_givenLink;

@@ -9,6 +9,7 @@ namespace zarvo::sim {
 
 void SessionRecorder::TickRan(uint32_t tick, ProgramState& state) {
     if (m_faultAt != 0 && tick == m_faultAt) state.match.Players[1].X += 1;
+    if (m_keepAt && static_cast<int64_t>(tick) + 1 == *m_keepAt) m_kept = CaptureShared(state);
 }
 
 void SessionRecorder::Stalled(int64_t ms) {

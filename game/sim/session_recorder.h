@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/shared_state.h"
 #include "session/net_session.h"
 
 #include <optional>
@@ -16,6 +17,14 @@ public:
 
     // No movement tick runs beyond `count` run in all, until cleared.
     void StopAfterMoveTicks(std::optional<int64_t> count) { m_tickLimit = count; }
+    // A rollback session's confirmed state once `count` ticks have run on final keys is kept, the ticks
+    // shown going on meanwhile: what `netstate` prints after `ticks N`.
+    void KeepConfirmedAt(int64_t count) {
+        m_keepAt = count;
+        m_kept.reset();
+    }
+    const std::optional<SharedState>& KeptConfirmed() const { return m_kept; }
+    std::optional<int64_t> KeptAt() const { return m_keepAt; }
     // This side alone shifts player 1 by a pixel at movement tick `tick`, which the hash exchange must catch.
     void InjectFaultAt(uint32_t tick) { m_faultAt = tick; }
 
@@ -48,6 +57,8 @@ public:
 private:
     const Clock& m_clock;
     std::optional<int64_t> m_tickLimit;
+    std::optional<int64_t> m_keepAt;
+    std::optional<SharedState> m_kept;
     uint32_t m_faultAt = 0;
     int64_t m_stalls = 0;
     int64_t m_longestStallMs = 0;

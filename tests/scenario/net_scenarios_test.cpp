@@ -226,9 +226,12 @@ void ExpectTheSameMatch(
             const JsonValue state = JsonValue::Parse(hostStates[0]);
             EXPECT_EQ(state.Num("tick"), 301);
             EXPECT_TRUE(state.Flag("playing"));
-            // Only a rollback session shows ahead of what is confirmed; here both stopped at the same tick.
-            EXPECT_EQ(hostStates[0].find("\"local\":{\"shownTick\":301,") != std::string::npos, rollback)
-                << hostStates[0];
+            // Only a rollback session has its own object: what it showed, ahead of what both confirmed.
+            const auto local = hostStates[0].find("\"local\":{\"shownTick\":");
+            ASSERT_EQ(local != std::string::npos, rollback) << hostStates[0];
+            if (rollback) {
+                EXPECT_GE(std::stoi(hostStates[0].substr(local + 21)), 301) << hostStates[0];
+            }
             // Both players' keys moved their balls into walls, each hit scoring for the other. (A ball's place
             // says nothing: a placement after a hit may put it anywhere, its start included.)
             EXPECT_GT(state.Num("Players.0.Score"), 0) << hostStates[0];
