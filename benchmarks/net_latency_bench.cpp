@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,7 @@ struct Result {
     int intoWall = 0;
     std::string problem;
     std::array<std::string, 2> stats;  // each side's netstats line
+    std::array<double, 2> cpuUsPerFrame{};
 };
 
 // A program folder: the shipped data, a match long enough for every sample, and lockstep where asked.
@@ -114,6 +116,7 @@ private:
 struct Script {
     std::string text;
     std::vector<int64_t> stateAtMs;  // local play only: the time of the frame before each `state`
+    int64_t frames = 0;
 };
 
 Script MakeScript(const Cell& cell, int side, const std::vector<Press>& presses) {
@@ -124,6 +127,7 @@ Script MakeScript(const Cell& cell, int side, const std::vector<Press>& presses)
     const auto frames = [&](int n) {
         s << "frames " << n << "\n";
         now += static_cast<int64_t>(n) * period;
+        script.frames += n;
     };
     const auto state = [&] {
         s << "state\n";
@@ -184,7 +188,15 @@ private:
 struct SideRun {
     std::vector<std::string> lines;
     std::string errors;
+    double cpuMs = 0;  // the driver thread's own CPU over its whole run
+    int64_t frames = 0;
 };
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -196,6 +208,7 @@ std::vector<std::string> Lines(const std::string& text) {
 SideRun RunLocal(const fs::path& folder, const std::string& script) {
     SideRun run;
     std::ostringstream out;
+    const double cpuFrom = ThreadCpuMs();
     try {
         std::istringstream in(script);
         sim::ScriptRunner runner(sim::ParseScript(in), out);
@@ -203,6 +216,7 @@ SideRun RunLocal(const fs::path& folder, const std::string& script) {
     } catch (const std::exception& e) {
         run.errors = e.what();
     }
+    run.cpuMs = ThreadCpuMs() - cpuFrom;
     run.lines = Lines(out.str());
     return run;
 }
@@ -217,6 +231,7 @@ std::array<SideRun, 2> RunSession(const BenchFolder& host, const std::string& ho
                          std::unique_ptr<net::Transport> end) {
         SharedTime::Pacer pacer(time, index);
         std::ostringstream out;
+        const double cpuFrom = ThreadCpuMs();
         StampingPacer stamping(pacer, out);
         std::optional<sim::ScriptRunner> runner;
         try {
@@ -230,8 +245,12 @@ std::array<SideRun, 2> RunSession(const BenchFolder& host, const std::string& ho
         pacer.TakeTurn();
         runner.reset();
         end.reset();
+        runs[static_cast<size_t>(index)].cpuMs = ThreadCpuMs() - cpuFrom;
         pacer.Leave();
-        runs[static_cast<size_t>(index)].lines = Lines(out.str());
+        SideRun& r = runs[static_cast<size_t>(index)];
+        r.lines = Lines(out.str());
+        r.frames = std::count_if(r.lines.begin(), r.lines.end(),
+                                 [](const std::string& l) { return l.starts_with("{\"frameAt\":"); });
     };
     std::thread h(run, 0, host.Path(), hostScript, std::unique_ptr<net::Transport>(std::move(link.host)));
     std::thread g(run, 1, guest.Path(), guestScript, std::unique_ptr<net::Transport>(std::move(link.guest)));
@@ -320,6 +339,7 @@ Result RunCell(const Cell& cell, int samples) {
             const Script script = MakeScript(cell, 0, presses);
             const SideRun run = RunLocal(folder.Path(), script.text);
             Collect(run, 0, presses, &script.stateAtMs, result);
+            result.cpuUsPerFrame[0] = 1000 * run.cpuMs / static_cast<double>(script.frames);
         } else {
             const bool lockstep = cell.mode == Mode::Lockstep;
             BenchFolder host(lockstep), guest(lockstep);
@@ -327,6 +347,9 @@ Result RunCell(const Cell& cell, int samples) {
                 RunSession(host, MakeScript(cell, 0, presses).text, guest, MakeScript(cell, 1, presses).text);
             Collect(runs[0], 0, presses, nullptr, result);
             Collect(runs[1], 1, presses, nullptr, result);
+            for (size_t k = 0; k < 2; ++k)
+                result.cpuUsPerFrame[k] =
+                    1000 * runs[k].cpuMs / static_cast<double>(std::max<int64_t>(1, runs[k].frames));
         }
     } catch (const std::exception& e) {
         result.problem += std::string(" ") + e.what();
@@ -381,20 +404,23 @@ int main(int argc, char** argv) {
         "Key press to the first frame showing it, virtual ms (frames %d ms, ticks 30 ms), %d presses a cell\n\n",
         FramePeriodMs, samples);
     std::printf("| mode | RTT ms | loss %% | p50 ms | p99 ms | max ms | samples | D end | corrections | stalls | "
-                "longest stall ms |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "longest stall ms | CPU us/frame |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Result& r : results) {
         const bool local = r.cell.mode == Mode::Local;
         const auto both = [&](const std::string& path) {
             return local ? std::string("-") : StatField(r.stats[0], path) + " / " + StatField(r.stats[1], path);
         };
-        std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %zu | %s | %s | %s | %s |", ModeName(r.cell.mode),
+        char cpu[64];
+        if (local) std::snprintf(cpu, sizeof cpu, "%.1f", r.cpuUsPerFrame[0]);
+        else std::snprintf(cpu, sizeof cpu, "%.1f / %.1f", r.cpuUsPerFrame[0], r.cpuUsPerFrame[1]);
+        std::printf("| %s | %s | %s | %.1f | %.1f | %.1f | %zu | %s | %s | %s | %s | %s |", ModeName(r.cell.mode),
                     local ? "-" : std::to_string(r.cell.rttMs).c_str(),
                     local ? "-" : std::to_string(r.cell.lossPercent).c_str(), Quantile(r.latencies, 0.5),
                     Quantile(r.latencies, 0.99), Quantile(r.latencies, 1.0), r.latencies.size(),
                     r.cell.mode == Mode::Lockstep ? StatField(r.stats[0], "delay").c_str() : "-",
                     local || r.cell.mode == Mode::Lockstep ? "-" : both("rollback.corrections").c_str(),
-                    both("stalls").c_str(), both("longestStallMs").c_str());
+                    both("stalls").c_str(), both("longestStallMs").c_str(), cpu);
         if (r.notAtRest || r.neverSeen || r.intoWall)
             std::printf(" left out: not at rest %d, into the wall %d, never seen %d", r.notAtRest, r.intoWall,
                         r.neverSeen);
