@@ -253,6 +253,8 @@ std::optional<Reject> RollbackInputs::Receive(const Command& command) {
     }
     if (command.number != m_received + 1) return Reject::Unexpected;
     if (command.kind == CommandKind::Play && m_local == Side::Host) return Reject::Unexpected;
+    // The delay is set once, in the handshake.
+    if (command.kind == CommandKind::Delay) return Reject::Unexpected;
     // Every command of the ticks known in full has arrived: a new one belongs to a later tick.
     if (command.tick < std::max(m_knownNext, m_keysFrom) || command.tick >= RemoteLimit()) return Reject::OutOfWindow;
     if (m_commands.size() >= Span) return Reject::OutOfWindow;

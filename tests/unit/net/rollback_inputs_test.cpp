@@ -324,6 +324,9 @@ TEST(RollbackInputs, RefusesBitsThatContradictOrLieBeyondTheWindow) {
     EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 4}), Reject::Conflict) << "announced for tick 3";
     EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 2}), Reject::OutOfWindow) << "tick 2 is known in full";
     EXPECT_EQ(host.Receive(Command{1, CommandKind::Play, 3}), Reject::Unexpected) << "the guest starts no match";
+    RollbackInputs guest(Side::Guest, 1, 4, Seed);
+    EXPECT_EQ(guest.Receive(Command{1, CommandKind::Delay, 1, 3}), Reject::Unexpected)
+        << "a rollback session's delay is the handshake's: a Delay command would run as a close";
     EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 3}), std::nullopt);
     EXPECT_EQ(host.Receive(Command{1, CommandKind::CloseMatch, 3}), std::nullopt) << "a copy";
     EXPECT_EQ(host.Receive(Command{3, CommandKind::CloseMatch, 3}), Reject::Unexpected);
