@@ -15,6 +15,8 @@
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=../../../tools/xvfb.sh
 source "$(dirname "$0")/../../../tools/xvfb.sh"
+# shellcheck source-path=SCRIPTDIR source=process_bench_lib.sh
+source "$(dirname "$0")/process_bench_lib.sh"
 
 bin=$(cd "$1" && pwd)
 kestrum=$(cd "$2" && pwd)
@@ -38,17 +40,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-make_folder() {
-  local folder=$1 depth=$2 field=$3
-  mkdir -p "$folder"
-  cp "$game" "$folder/zarvo"
-  cp -r "$kestrum" "$folder/kestrum"
-  # No frag limit and a long time limit: a match lasts the whole window.
-  printf '[Screen]\r\ndispX = %s\r\ndispY = %s\r\ndispCols = %s\r\n\r\n[Game]\r\nBouncing = 1\r\nTimeLimit = 60\r\nFragLimit = 0\r\nSpeedLimit = 20\r\n\r\n[Main]\r\ncursor = TRUE\r\n' \
-    "${field%x*}" "${field#*x}" "$depth" >"$folder/kestrum/config.cfg"
-}
-
-now_ns() { date +%s%N; }
 # Latencies n0 .. n1 - 1 of a recorder file, in ms, one a line (the file keeps the last 8192).
 latencies() {
   local file=$1 n0=$2 n1=$3
@@ -58,25 +49,6 @@ latencies() {
     awk -v a="$n0" -v b="$n1" '{ i = NR - 1; for (k = a; k < b; k++) if (k % 8192 == i) { printf "%.3f\n", $1 / 1e6 } }'
 }
 percentile() { sort -n | awk -v p="$1" '{ v[NR] = $1 } END { if (NR == 0) { print "-"; exit } i = int(p * NR + 0.999999); if (i < 1) i = 1; print v[i] }'; }
-counter() { od -An -t u8 -j $((8 * $2)) -N 8 "$1" 2>/dev/null | tr -d ' '; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
-
-# Field pixels to screen pixels, as the letterbox places the field.
-use_field() {
-  field_w=${1%x*}
-  field_h=${1#*x}
-  scale=$(awk -v sw=$screen_w -v sh=$screen_h -v fw="$field_w" -v fh="$field_h" \
-    'BEGIN { s = sw / fw; if (sh / fh < s) s = sh / fh; print s }')
-  box_x=$(awk -v s="$scale" -v sw=$screen_w -v fw="$field_w" 'BEGIN { printf "%d", (sw - int(fw * s + 0.5)) / 2 }')
-  box_y=$(awk -v s="$scale" -v sh=$screen_h -v fh="$field_h" 'BEGIN { printf "%d", (sh - int(fh * s + 0.5)) / 2 }')
-  menu_x=$((field_w / 2 - 70))
-}
-sx() { awk -v s="$scale" -v o="$box_x" -v v="$1" 'BEGIN { printf "%d", o + v * s }'; }
-sy() { awk -v s="$scale" -v o="$box_y" -v v="$1" 'BEGIN { printf "%d", o + v * s }'; }
-click_button() {
-  xdotool mousemove "$(sx $((menu_x + 70)))" "$(sy $((field_h / 2 - 80 + 40 * ($1 - 1) + 16)))" click 1
-}
 
 # Green of the overlay's lines (x 10, y 140 to 215 of the field) on the screen, 0..1.
 overlay_green() {
@@ -170,8 +142,6 @@ run_game() {
   case $scene in match | overlay) xdotool keyup Right keyup s ;; esac
   stop_run
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 xvfb_start DISPLAY "${screen_w}x${screen_h}x24" || exit 1
 export DISPLAY
