@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds and runs the benchmarks (not part of the test run: they measure, they do
 # not pass or fail): the in-process ones, then the whole game beside a bare letterboxed loop on a virtual
-# 1920 x 1080 screen.
+# 1920 x 1080 screen, alone and as host and guest of a network session.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -20,3 +20,5 @@ echo "== network session over the simulated link"
 tools/net_bench.sh build/bin/zarvo-sim
 echo "== whole process on Xvfb"
 game/sdl/bench/whole_process_bench.sh build/bin build/bin/kestrum
+echo "== network session against local play, whole processes on Xvfb"
+game/sdl/bench/net_process_bench.sh build/bin build/bin/kestrum
