@@ -9,7 +9,7 @@
 # holds every datagram for half of it each way (a user-space process; its own CPU is in no figure). Each
 # round's sessions are held against that round's local match, and the medians over the rounds are printed.
 # Usage: net_process_bench.sh BIN_DIR KESTRUM_DIR
-# Environment: ROUNDS (3), WINDOW (10 seconds), FIELD (800x600), DEPTH (32), MODES ("rollback lockstep"),
+# Environment: ROUNDS (4), WINDOW (10 seconds), FIELD (800x600), DEPTH (32), MODES ("rollback lockstep"),
 #              RTTS ("0 100", ms; 0 is plain loopback), GAME (BIN_DIR/zarvo).
 set -euo pipefail
 here=$(dirname "$0")
@@ -23,7 +23,7 @@ source "$here/../../../tests/sdl/screen_checks.sh"
 bin=$(cd "$1" && pwd)
 kestrum=$(cd "$2" && pwd)
 game=${GAME:-$bin/zarvo}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-4}
 window=${WINDOW:-10}
 field=${FIELD:-800x600}
 depth=${DEPTH:-32}
@@ -246,9 +246,12 @@ use_field "$field"
 for name in local host guest; do make_folder "$work/$name" "$depth" "$field"; done
 echo "X displays $host_display and $guest_display ${screen_w}x${screen_h}, field $field at $depth bits, $rounds rounds" \
   "of ${window} s windows, game $game"
+# The local match runs first in odd rounds and last in even ones, so that neither side of a ratio always
+# comes first after the machine has been idle.
 for r in $(seq 1 "$rounds"); do
-  run_local
+  [ $((r % 2)) = 0 ] || run_local
   for rtt in $rtts; do for mode in $modes; do run_session "$mode" "$rtt"; done; done
+  [ $((r % 2)) = 1 ] || run_local
   echo "round $r done" >&2
 done
 
