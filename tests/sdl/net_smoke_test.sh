@@ -32,13 +32,12 @@ make_folder() {
     "$field_w" "$field_h" "$2" >"$1/kestrum/config.cfg"
 }
 
-shot() { DISPLAY=$1 xwd -root -silent | convert xwd:- "png:$2"; }
 # shellcheck source-path=SCRIPTDIR source=screen_checks.sh
 source "$(dirname "$0")/screen_checks.sh"
 button1="140x32+$((field_w / 2 - 70))+$((field_h / 2 - 80))"
-menu_on() { shot "$1" "$work/menu.png" && above "$(mean "$work/menu.png" "$button1")" 0.15; }
+menu_on() { DISPLAY=$1 shot "$work/menu.png" && above "$(mean "$work/menu.png" "$button1")" 0.15; }
 # The green score at (30, 30) shows only in a match.
-playing_on() { shot "$1" "$work/match.png" && above "$(mean "$work/match.png" "40x50+30+30")" 0.05; }
+playing_on() { DISPLAY=$1 shot "$work/match.png" && above "$(mean "$work/match.png" "40x50+30+30")" 0.05; }
 wait_until() {
   local what=$1 seconds=$2; shift 2
   local end=$((SECONDS + seconds))

@@ -60,7 +60,6 @@ start_installed() {
   game_pid=$!
 }
 
-shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 # Pixels that differ between two screenshots within an area; through files, which ImageMagick's policy allows.
 changed() {
   local out

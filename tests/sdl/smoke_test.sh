@@ -57,7 +57,6 @@ start_game() {
 }
 
 
-shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 
 # The field letterboxed on the screen, as the display places it.

@@ -47,7 +47,6 @@ start_game() {
   game_pid=$!
 }
 
-shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 # The first menu button, at (330, 220) on the 800 x 600 field, which fills this screen.
 menu_drawn() { shot "$work/menu.png"; above "$(convert "$work/menu.png" -crop 140x32+330+220 +repage -format '%[fx:mean]' info:)" 0.15; }
 

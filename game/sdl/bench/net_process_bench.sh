@@ -60,12 +60,12 @@ stop() {
 
 # Green of the score at (30, 30) of the field: only a match shows it.
 playing_on() {
-  DISPLAY=$1 xwd -root -silent | convert xwd:- "png:$work/shot.png"
+  DISPLAY=$1 shot "$work/shot.png"
   above "$(mean "$work/shot.png" "$(($(sx 70) - $(sx 30)))x$(($(sy 80) - $(sy 30)))+$(sx 30)+$(sy 30)" G)" 0.05
 }
 # The menu's first button, bright on the dark menu.
 menu_on() {
-  DISPLAY=$1 xwd -root -silent | convert xwd:- "png:$work/shot.png"
+  DISPLAY=$1 shot "$work/shot.png"
   above "$(mean "$work/shot.png" "$(($(sx $((menu_x + 140))) - $(sx "$menu_x")))x$(($(sy 32) - $(sy 0)))+$(sx "$menu_x")+$(sy $((field_h / 2 - 80)))")" 0.15
 }
 wait_until() {
